@@ -1,0 +1,141 @@
+#include "Unit6.h"
+
+#include "Application.h"
+#include "ColourModel.h"
+#include "CommandLine.h"
+#include "Screen.h"
+#include "StrToInt.h"
+
+TForm6* Form6 = nullptr;
+bool BeendenX = false;
+bool Schliessbar = false;
+
+namespace {
+constexpr int kReloadPeriod = 71;
+constexpr int32_t kHueStep = 5;
+constexpr int32_t kHueWrap = 360;
+
+// Whether FormCreate ran to its end; it does not when the picture fails to load.
+bool CreationComplete = false;
+
+std::wstring PictureFileName() { return ExtractFilePath(ParamStr(0)) + L"Screensaver.bmp"; }
+
+bool IsPreview() { return ParamStr(1) == L"/p"; }
+}  // namespace
+
+void TForm6::Publish(TPublisher& p) {
+    p.Component("Image1", Image1);
+    p.Component("Image2", Image2);
+    p.Component("Label1", Label1);
+    p.Component("Timer1", Timer1);
+    p.Event("FormCreate", [this](TObject* s) { FormCreate(s); });
+    p.Event("FormActivate", [this](TObject* s) { FormActivate(s); });
+    p.KeyEvent("FormKeyDown", [this](TObject* s, uint16_t& k, TShiftState sh) { FormKeyDown(s, k, sh); });
+    p.Event("Label1MouseLeave", [this](TObject* s) { Label1MouseLeave(s); });
+    p.Event("Timer1Timer", [this](TObject* s) { Timer1Timer(s); });
+}
+
+void TForm6::FormCreate(TObject*) {
+    SetHeight(Screen->Height());
+    SetWidth(Screen->Width());
+    Image1->Picture()->LoadFromFile(PictureFileName());
+    SetCursor(crNone);
+    BeendenX = false;
+    Label1->SetWidth(30);
+    Label1->SetHeight(30);
+    POINT P{0, 0};
+    GetCursorPos(&P);
+    Label1->SetTop(P.y - 15);
+    Label1->SetLeft(P.x - 15);
+    SetCursor(crNone);
+    Schliessbar = true;
+    if (IsPreview()) PreviewSetUp();
+    CreationComplete = true;
+}
+
+void TForm6::PreviewSetUp() {
+    SetCursor(1);  // no registered cursor has this number: the default arrow
+    Schliessbar = false;
+    HWND host = reinterpret_cast<HWND>(static_cast<intptr_t>(_StrToInt(ParamStr(2))));
+    if (!IsWindow(host)) {
+        // Nowhere to show the preview: end at once, showing nothing.
+        Application->ShowMainForm = false;
+        BeendenX = true;
+        Application->Terminate();
+        return;
+    }
+    RECT HostRect{};
+    GetWindowRect(host, &HostRect);
+    SetBounds(0, 0, HostRect.right - HostRect.left, HostRect.bottom - HostRect.top);
+    SetBorderStyle(bsNone);
+    Image2->SetVisible(true);
+    SetParent(Handle(), host);
+    Timer1->SetEnabled(true);
+}
+
+void TForm6::FormActivate(TObject*) {
+    if (!CreationComplete) {
+        // The picture failed to load and its report is closed: the run ends,
+        // as the watchdog ends it when it ticks while the report is open.
+        BeendenX = true;
+        Application->Terminate();
+    }
+    if (!IsPreview()) Proggy();
+}
+
+void TForm6::FormKeyDown(TObject*, uint16_t&, TShiftState) {
+    if (Schliessbar) {
+        BeendenX = true;
+        Application->Terminate();
+    }
+}
+
+void TForm6::Label1MouseLeave(TObject*) {
+    if (Schliessbar) {
+        BeendenX = true;
+        Application->Terminate();
+    }
+}
+
+void TForm6::Timer1Timer(TObject*) {
+    if (!IsWindowVisible(Form6->Handle())) {
+        BeendenX = true;
+        Application->Terminate();
+    }
+}
+
+void TForm6::Proggy() {
+    int32_t i = 0;
+    do {
+        ++i;
+        if (i == kReloadPeriod) {
+            Image1->Picture()->LoadFromFile(PictureFileName());
+            i = 0;
+        }
+
+        TBitmap* bitmap = Image1->Picture()->Bitmap();
+        bitmap->SetPixelFormat(pf32bit);
+        bitmap->SetWidth(Image1->Width());
+        bitmap->SetHeight(Image1->Height());
+
+        const int height = bitmap->Height();
+        for (int y = 0; y < height; ++y) {
+            uint8_t* Line = bitmap->ScanLine(y);
+            for (int x = 0; x < bitmap->Width(); ++x) {
+                int32_t Hue;
+                uint8_t Saturation, Value;
+                RGBtoHSV(Line[4 * x + 2], Line[4 * x + 1], Line[4 * x], Hue, Saturation, Value);
+                Hue = Hue + kHueStep;
+                if (Hue + kHueStep > kHueWrap) Hue = Hue + kHueStep - kHueWrap;
+                const int32_t packed = HSVtoRGB(Hue, Saturation, Value);
+                const uint8_t a = uint8_t(packed), b = uint8_t(packed >> 8), c = uint8_t(packed >> 16);
+                Line[4 * x + 2] = a;
+                Line[4 * x + 1] = b;
+                Line[4 * x] = c;
+            }
+        }
+
+        Image1->Invalidate();
+        Application->ProcessMessages();
+    } while (!BeendenX);
+}

@@ -1,0 +1,105 @@
+// Tells which frame of the animation a screenshot shows.
+//
+//   frame_check PICTURE.ppm SCREENSHOT.ppm
+//
+// The saver shows the picture at the top-left corner of a 1920 x 1080 area on
+// white (cut where larger), each frame one hue step further, the file reloaded
+// every 71st frame. So every frame shows the picture after 1 to 71 steps. Prints
+// "steps N" for the step count the screenshot equals pixel for pixel, "steps 0"
+// for the unchanged picture, or "none" with the first pixel that fits no frame.
+// The steps are computed with the exact reference arithmetic.
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ReferenceColour.h"
+
+namespace {
+constexpr int kArea = 1920, kAreaHeight = 1080, kMaxSteps = 71;
+
+struct Ppm {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+        return p[0] | (p[1] << 8) | (p[2] << 16);
+    }
+};
+
+bool Read(const char* path, Ppm& ppm) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> ppm.width >> ppm.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || ppm.width <= 0 || ppm.height <= 0) return false;
+    ppm.rgb.resize(size_t(ppm.width) * ppm.height * 3);
+    in.read(reinterpret_cast<char*>(ppm.rgb.data()), std::streamsize(ppm.rgb.size()));
+    return bool(in);
+}
+
+// One frame's step of a pixel, packed red | green << 8 | blue << 16.
+uint32_t Step(uint32_t rgb) {
+    ReferenceHSV hsv = ReferenceRGBtoHSV(rgb & 255, (rgb >> 8) & 255, rgb >> 16);
+    int hue = hsv.hue + 5;
+    if (hue + 5 > 360) hue = hue + 5 - 360;
+    return uint32_t(ReferenceHSVtoRGB(hue, hsv.saturation, hsv.value));
+}
+
+using Trajectory = std::array<uint32_t, kMaxSteps + 1>;
+
+const Trajectory& TrajectoryOf(uint32_t rgb) {
+    static std::unordered_map<uint32_t, Trajectory> cache;
+    auto it = cache.find(rgb);
+    if (it != cache.end()) return it->second;
+    Trajectory t;
+    t[0] = rgb;
+    for (int k = 1; k <= kMaxSteps; ++k) t[k] = Step(t[k - 1]);
+    return cache.emplace(rgb, t).first->second;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Ppm picture, screen;
+    if (argc != 3 || !Read(argv[1], picture) || !Read(argv[2], screen)) {
+        std::fprintf(stderr, "usage: frame_check PICTURE.ppm SCREENSHOT.ppm\n");
+        return 2;
+    }
+    if (screen.width < kArea || screen.height < kAreaHeight) {
+        std::printf("none screenshot %dx%d is smaller than the picture area\n", screen.width, screen.height);
+        return 1;
+    }
+    std::array<bool, kMaxSteps + 1> possible;
+    possible.fill(true);
+    for (int y = 0; y < kAreaHeight; ++y)
+        for (int x = 0; x < kArea; ++x) {
+            uint32_t seen = screen.At(x, y);
+            bool inside = x < picture.width && y < picture.height;
+            if (!inside) {
+                if (seen != 0xFFFFFF) {
+                    std::printf("none %d %d shows %06x outside the picture, expected white\n", x, y, seen);
+                    return 1;
+                }
+                continue;
+            }
+            const Trajectory& t = TrajectoryOf(picture.At(x, y));
+            bool any = false;
+            for (int k = 0; k <= kMaxSteps; ++k) {
+                possible[k] = possible[k] && t[k] == seen;
+                any = any || possible[k];
+            }
+            if (!any) {
+                std::printf("none %d %d shows %06x, which fits no frame of %06x\n", x, y, seen, picture.At(x, y));
+                return 1;
+            }
+        }
+    for (int k = 0; k <= kMaxSteps; ++k)
+        if (possible[k]) {
+            std::printf("steps %d\n", k);
+            return 0;
+        }
+    return 1;
+}

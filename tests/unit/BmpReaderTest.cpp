@@ -1,0 +1,111 @@
+#include "BmpReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestFiles.h"
+
+namespace {
+// The widest channel difference to the expected picture, or -1 if the sizes differ.
+int MaxDifference(const PixelImage& image, const RgbPicture& expected) {
+    if (image.width != expected.width || image.height != expected.height) return -1;
+    int worst = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.Row(y) + 4 * x;
+            const uint8_t* e = expected.rgb.data() + (size_t(y) * expected.width + x) * 3;
+            worst = std::max({worst, std::abs(p[2] - e[0]), std::abs(p[1] - e[1]), std::abs(p[0] - e[2])});
+        }
+    return worst;
+}
+
+std::vector<uint8_t> Bmp24(int width, int height, const std::vector<uint32_t>& rgbRowsBottomUp) {
+    int stride = (width * 3 + 3) & ~3;
+    std::vector<uint8_t> f(54 + size_t(stride) * height, 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; ++k) f[at + k] = uint8_t(v >> (8 * k)); };
+    f[0] = 'B'; f[1] = 'M';
+    put32(2, uint32_t(f.size())); put32(10, 54); put32(14, 40);
+    put32(18, uint32_t(width)); put32(22, uint32_t(height));
+    f[26] = 1; f[28] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = rgbRowsBottomUp[size_t(y) * width + x];
+            uint8_t* p = &f[54 + size_t(y) * stride + 3 * x];
+            p[0] = uint8_t(c); p[1] = uint8_t(c >> 8); p[2] = uint8_t(c >> 16);
+        }
+    return f;
+}
+}  // namespace
+
+TEST(BmpReader, GoodFilesMatchTheirExpectedPictures) {
+    std::vector<std::string> names = ListFolder("good");
+    ASSERT_GE(names.size(), 20u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = ReadBytes(kConformance + "good/" + name);
+        PixelImage image;
+        BmpInfo info;
+        ASSERT_EQ(DecodeBmp(bytes.data(), bytes.size(), image, info), DecodeStatus::Ok);
+        RgbPicture expected = ReadPpm(kConformance + "good-expected/" + name.substr(0, name.size() - 4) + ".ppm");
+        ASSERT_GT(expected.width, 0);
+        // Widening 5- and 6-bit channels may differ by one; everything else is exact.
+        int tolerance = info.bitsPerPixel == 16 ? 1 : 0;
+        EXPECT_LE(MaxDifference(image, expected), tolerance);
+        EXPECT_GE(MaxDifference(image, expected), 0);
+    }
+}
+
+TEST(BmpReader, BadFilesAreRefusedOrLoadWithinBounds) {
+    for (const std::string& name : ListFolder("bad")) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = ReadBytes(kConformance + "bad/" + name);
+        PixelImage image;
+        BmpInfo info;
+        DecodeStatus status = DecodeBmp(bytes.data(), bytes.size(), image, info);
+        if (status == DecodeStatus::Ok)
+            EXPECT_EQ(image.bgra.size(), size_t(image.width) * image.height * 4);
+        else
+            EXPECT_TRUE(image.bgra.empty());
+        // Nothing is allocated out of proportion to the file.
+        EXPECT_LE(image.bgra.size(), 64 * bytes.size() + 4096);
+    }
+}
+
+TEST(BmpReader, StatusForEachKindOfFailure) {
+    std::vector<uint8_t> good = ReadBytes(kConformance + "good/rgb24.bmp");
+    ASSERT_FALSE(good.empty());
+    struct Case { const char* what; std::vector<uint8_t> bytes; DecodeStatus status; };
+    std::vector<Case> cases = {
+        {"empty file", {}, DecodeStatus::Ok},
+        {"one byte", {'B'}, DecodeStatus::Truncated},
+        {"13 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 13), DecodeStatus::Truncated},
+        {"file header only", std::vector<uint8_t>(good.begin(), good.begin() + 14), DecodeStatus::Truncated},
+        {"half the info header", std::vector<uint8_t>(good.begin(), good.begin() + 34), DecodeStatus::Truncated},
+        {"pixels cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), DecodeStatus::Truncated},
+        {"no signature", std::vector<uint8_t>(14, 'x'), DecodeStatus::Invalid},
+        {"huge header claim", ReadBytes(kConformance + "bad/reallybig.bmp"), DecodeStatus::TooLarge},
+    };
+    cases[6].bytes.resize(100, 0);
+    Case zeroWidth{"zero width", good, DecodeStatus::Invalid};
+    zeroWidth.bytes[18] = zeroWidth.bytes[19] = zeroWidth.bytes[20] = zeroWidth.bytes[21] = 0;
+    cases.push_back(zeroWidth);
+    for (const Case& c : cases) {
+        PixelImage image;
+        BmpInfo info;
+        EXPECT_EQ(DecodeBmp(c.bytes.data(), c.bytes.size(), image, info), c.status) << c.what;
+    }
+}
+
+// A 2 x 2 picture pins the byte order and the bottom-up row order.
+TEST(BmpReader, TwoByTwoPinsByteAndRowOrder) {
+    std::vector<uint8_t> file = Bmp24(2, 2, {0x0000FF, 0x00FF00,    // bottom row: blue, green
+                                             0xFF0000, 0x102030});  // top row: red, (16, 32, 48)
+    PixelImage image;
+    BmpInfo info;
+    ASSERT_EQ(DecodeBmp(file.data(), file.size(), image, info), DecodeStatus::Ok);
+    const uint8_t expected[2][8] = {{0, 0, 255, 0, 0x30, 0x20, 0x10, 0},
+                                    {255, 0, 0, 0, 0, 255, 0, 0}};
+    for (int y = 0; y < 2; ++y)
+        for (int k = 0; k < 8; ++k) EXPECT_EQ(image.Row(y)[k], expected[y][k]) << y << "," << k;
+}

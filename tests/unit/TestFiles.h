@@ -1,0 +1,47 @@
+// Test data files, found relative to the project root (the tests' working folder).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "PixelImage.h"
+
+inline const std::string kConformance = "../shared/conformance/bmp/";
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A binary PPM (P6, maxval 255) as RGB bytes; width 0 when unreadable.
+struct RgbPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+inline RgbPicture ReadPpm(const std::string& path) {
+    RgbPicture picture;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> picture.width >> picture.height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255) return {};
+    picture.rgb.resize(size_t(picture.width) * picture.height * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), std::streamsize(picture.rgb.size()));
+    return picture;
+}
+
+// The names of the files in a conformance folder, sorted.
+inline std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kConformance + folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,16 @@
+#include "FpuControl.h"
+
+uint16_t GetFpuControlWord() {
+    uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+
+void SetFpuControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+
+void SetExtendedPrecision() {
+    uint16_t word = GetFpuControlWord();
+    word = static_cast<uint16_t>((word & ~(FpuPrecisionMask | FpuRoundingMask)) | FpuPrecision64 |
+                                 FpuRoundNearest);
+    SetFpuControlWord(word);
+}

@@ -1,0 +1,18 @@
+// The x87 control word. The colour arithmetic needs 64-bit precision control
+// and round-to-nearest; many Windows processes start at 53-bit precision.
+#pragma once
+
+#include <cstdint>
+
+uint16_t GetFpuControlWord();
+void SetFpuControlWord(uint16_t word);
+
+// Sets precision control to 64 bits and rounding to nearest, keeping the
+// exception masks as they are.
+void SetExtendedPrecision();
+
+constexpr uint16_t FpuPrecisionMask = 0x0300;
+constexpr uint16_t FpuPrecision64 = 0x0300;
+constexpr uint16_t FpuPrecision53 = 0x0200;
+constexpr uint16_t FpuRoundingMask = 0x0C00;
+constexpr uint16_t FpuRoundNearest = 0x0000;

@@ -1,0 +1,25 @@
+// A decoded picture: 4 bytes a pixel (blue, green, red, alpha), rows top to bottom.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgra;
+
+    uint8_t* Row(int y) { return bgra.data() + static_cast<size_t>(y) * width * 4; }
+    const uint8_t* Row(int y) const { return bgra.data() + static_cast<size_t>(y) * width * 4; }
+};
+
+enum class DecodeStatus {
+    Ok,
+    Truncated,    // the data ends before the headers or the pixels are complete
+    Invalid,      // not this format, or a header the reader rejects
+    TooLarge,     // a picture this process cannot hold
+};
+
+// Larger pictures are refused before any allocation: 2^26 pixels (256 MiB at
+// 32 bits) is far beyond any screen, and a 32-bit process cannot hold many more.
+constexpr int64_t MaxPicturePixels = int64_t(1) << 26;

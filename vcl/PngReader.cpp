@@ -1,0 +1,196 @@
+#include "PngReader.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct Ihdr {
+    uint32_t width = 0, height = 0;
+    int bitDepth = 0, colourType = 0, interlace = 0;
+};
+
+int SamplesPerPixel(int colourType) {
+    switch (colourType) {
+        case 0: return 1;
+        case 2: return 3;
+        case 3: return 1;
+        case 4: return 2;
+        case 6: return 4;
+        default: return 0;
+    }
+}
+
+bool DepthAllowed(int colourType, int depth) {
+    switch (colourType) {
+        case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 2: case 4: case 6: return depth == 8 || depth == 16;
+        default: return false;
+    }
+}
+
+uint8_t Paeth(int a, int b, int c) {
+    int p = a + b - c;
+    int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc) return uint8_t(a);
+    return uint8_t(pb <= pc ? b : c);
+}
+
+// Undoes the row filters in place; rows are 1 filter byte + rowBytes.
+bool Unfilter(std::vector<uint8_t>& raw, size_t rowBytes, uint32_t height, size_t bytesPerPixel) {
+    std::vector<uint8_t> zero(rowBytes, 0);
+    const uint8_t* previous = zero.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = raw.data() + y * (rowBytes + 1);
+        uint8_t filter = row[0];
+        uint8_t* cur = row + 1;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            int a = i >= bytesPerPixel ? cur[i - bytesPerPixel] : 0;
+            int b = previous[i];
+            int c = i >= bytesPerPixel ? previous[i - bytesPerPixel] : 0;
+            switch (filter) {
+                case 0: break;
+                case 1: cur[i] = uint8_t(cur[i] + a); break;
+                case 2: cur[i] = uint8_t(cur[i] + b); break;
+                case 3: cur[i] = uint8_t(cur[i] + ((a + b) >> 1)); break;
+                case 4: cur[i] = uint8_t(cur[i] + Paeth(a, b, c)); break;
+                default: return false;
+            }
+        }
+        previous = cur;
+    }
+    return true;
+}
+
+}  // namespace
+
+DecodeStatus DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
+    image = PixelImage{};
+    if (size < 8) return DecodeStatus::Truncated;
+    if (std::memcmp(data, kSignature, 8) != 0) return DecodeStatus::Invalid;
+
+    Ihdr ihdr;
+    bool haveHeader = false, ended = false;
+    std::array<uint32_t, 256> palette{};
+    for (uint32_t& entry : palette) entry = 0xFF000000;
+    size_t paletteCount = 0;
+    std::vector<uint8_t> compressed;
+
+    size_t pos = 8;
+    while (!ended) {
+        if (size - pos < 12) return DecodeStatus::Truncated;
+        uint32_t length = Be32(data + pos);
+        if (length > size - pos - 12) return DecodeStatus::Truncated;
+        const uint8_t* type = data + pos + 4;
+        const uint8_t* body = data + pos + 8;
+        uint32_t crc = uint32_t(crc32(0, type, length + 4));
+        if (crc != Be32(body + length)) return DecodeStatus::Invalid;
+        pos += 12 + size_t(length);
+
+        if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (haveHeader || length != 13) return DecodeStatus::Invalid;
+            ihdr.width = Be32(body);
+            ihdr.height = Be32(body + 4);
+            ihdr.bitDepth = body[8];
+            ihdr.colourType = body[9];
+            ihdr.interlace = body[12];
+            if (ihdr.width == 0 || ihdr.height == 0 || body[10] != 0 || body[11] != 0 ||
+                ihdr.interlace != 0 || !DepthAllowed(ihdr.colourType, ihdr.bitDepth))
+                return DecodeStatus::Invalid;
+            if (ihdr.width > uint32_t(MaxPicturePixels) || ihdr.height > uint32_t(MaxPicturePixels) ||
+                int64_t(ihdr.width) * ihdr.height > MaxPicturePixels)
+                return DecodeStatus::TooLarge;
+            haveHeader = true;
+        } else if (!haveHeader) {
+            return DecodeStatus::Invalid;
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            if (length % 3 != 0 || length / 3 > 256) return DecodeStatus::Invalid;
+            paletteCount = length / 3;
+            for (size_t k = 0; k < paletteCount; ++k)
+                palette[k] = 0xFF000000 | body[3 * k + 2] | (body[3 * k + 1] << 8) | (body[3 * k] << 16);
+        } else if (std::memcmp(type, "tRNS", 4) == 0 && ihdr.colourType == 3) {
+            for (size_t k = 0; k < length && k < 256; ++k)
+                palette[k] = (palette[k] & 0x00FFFFFF) | (uint32_t(body[k]) << 24);
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed.insert(compressed.end(), body, body + length);
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            ended = true;
+        } else if (!(type[0] & 0x20)) {
+            return DecodeStatus::Invalid;  // an unknown critical chunk
+        }
+    }
+    if (!haveHeader || compressed.empty()) return DecodeStatus::Invalid;
+    if (ihdr.colourType == 3 && paletteCount == 0) return DecodeStatus::Invalid;
+
+    const int samples = SamplesPerPixel(ihdr.colourType);
+    const size_t bitsPerPixel = size_t(samples) * ihdr.bitDepth;
+    const size_t rowBytes = (ihdr.width * bitsPerPixel + 7) / 8;
+    const size_t bytesPerPixel = (bitsPerPixel + 7) / 8;
+    std::vector<uint8_t> raw((rowBytes + 1) * ihdr.height);
+
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return DecodeStatus::TooLarge;
+    z.next_in = compressed.data();
+    z.avail_in = uInt(compressed.size());
+    z.next_out = raw.data();
+    z.avail_out = uInt(raw.size());
+    int result = inflate(&z, Z_FINISH);
+    size_t produced = raw.size() - z.avail_out;
+    inflateEnd(&z);
+    if (result == Z_MEM_ERROR) return DecodeStatus::TooLarge;
+    if (result != Z_STREAM_END && result != Z_BUF_ERROR) return DecodeStatus::Invalid;
+    if (produced != raw.size()) return DecodeStatus::Truncated;
+    if (!Unfilter(raw, rowBytes, ihdr.height, bytesPerPixel)) return DecodeStatus::Invalid;
+
+    image.width = int(ihdr.width);
+    image.height = int(ihdr.height);
+    image.bgra.resize(size_t(image.width) * image.height * 4);
+    const int depth = ihdr.bitDepth;
+    const int maxSample = (1 << depth) - 1;
+    for (uint32_t y = 0; y < ihdr.height; ++y) {
+        const uint8_t* row = raw.data() + y * (rowBytes + 1) + 1;
+        uint8_t* out = image.Row(int(y));
+        // The sample at index i of this row, scaled to 8 bits (16-bit samples keep their high byte).
+        auto sample = [&](size_t i) -> int {
+            if (depth == 8) return row[i];
+            if (depth == 16) return row[2 * i];
+            int bit = int(i * depth);
+            int v = (row[bit / 8] >> (8 - depth - bit % 8)) & maxSample;
+            return v * 255 / maxSample;
+        };
+        auto raw_index = [&](size_t i) -> int {
+            int bit = int(i * depth);
+            return depth == 8 ? row[i] : (row[bit / 8] >> (8 - depth - bit % 8)) & maxSample;
+        };
+        for (uint32_t x = 0; x < ihdr.width; ++x, out += 4) {
+            uint32_t argb;
+            const size_t s = size_t(x) * samples;
+            switch (ihdr.colourType) {
+                case 0: { uint32_t g = sample(s); argb = 0xFF000000 | g | (g << 8) | (g << 16); break; }
+                case 2: argb = 0xFF000000 | (sample(s) << 16) | (sample(s + 1) << 8) | sample(s + 2); break;
+                case 3: {
+                    size_t index = size_t(raw_index(x));
+                    argb = index < paletteCount ? palette[index] : 0xFF000000;
+                    break;
+                }
+                case 4: { uint32_t g = sample(s); argb = (uint32_t(sample(s + 1)) << 24) | g | (g << 8) | (g << 16); break; }
+                default:
+                    argb = (uint32_t(sample(s + 3)) << 24) | (sample(s) << 16) | (sample(s + 1) << 8) | sample(s + 2);
+                    break;
+            }
+            out[0] = uint8_t(argb);
+            out[1] = uint8_t(argb >> 8);
+            out[2] = uint8_t(argb >> 16);
+            out[3] = uint8_t(argb >> 24);
+        }
+    }
+    return DecodeStatus::Ok;
+}

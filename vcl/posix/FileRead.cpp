@@ -1,0 +1,32 @@
+// The native build's file access, for tests and tools.
+#include "FileRead.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "Exceptions.h"
+
+namespace {
+std::string Narrow(const std::wstring& text) {
+    std::string result;
+    for (wchar_t c : text) result += c < 128 ? char(c) : '?';
+    return result;
+}
+std::wstring Widen(const char* text) {
+    std::wstring result;
+    for (const char* p = text; *p; ++p) result += wchar_t(static_cast<unsigned char>(*p));
+    return result;
+}
+}  // namespace
+
+std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
+    FILE* file = std::fopen(Narrow(fileName).c_str(), "rb");
+    if (!file) throw EFOpenError(fileName, Widen(std::strerror(errno)));
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(file);
+    return bytes;
+}

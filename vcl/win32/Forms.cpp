@@ -1,0 +1,313 @@
+#include "Forms.h"
+
+#include <windowsx.h>
+
+#include "Application.h"
+#include "DpiScaling.h"
+#include "Exceptions.h"
+
+namespace {
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) return L"";
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &w[0], n);
+    return w;
+}
+
+std::string LoadLayoutResource(const std::wstring& name) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (!data) throw Exception(L"Ressource " + name + L" wurde nicht gefunden");
+    return std::string(data, SizeofResource(module, resource));
+}
+
+COLORREF ColourFromLayout(const LayoutValue& value) {
+    if (value.kind == LayoutValue::Integer) return COLORREF(value.integer);
+    if (value.text == "clWhite") return RGB(255, 255, 255);
+    if (value.text == "clBlack") return RGB(0, 0, 0);
+    if (value.text == "clWindow") return GetSysColor(COLOR_WINDOW);
+    return GetSysColor(COLOR_BTNFACE);
+}
+
+TShiftState CurrentShiftState() {
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+    return shift;
+}
+}  // namespace
+
+TForm::TForm(const wchar_t* className) : className_(className) {}
+
+TForm::~TForm() {
+    components_.clear();  // timers first: no tick may reach a half-destroyed form
+    if (handle_) {
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+        DestroyWindow(handle_);
+    }
+    if (brush_) DeleteObject(brush_);
+}
+
+void TForm::Create() {
+    TPublisher publisher;
+    Publish(publisher);
+    LayoutObject layout = ParseLayout(LoadLayoutResource(className_));
+    ScaleLayoutForDpi(layout);
+    ReadLayout(layout, publisher);
+    try {
+        if (OnCreate) OnCreate(this);
+    } catch (...) {
+        Application->HandleException();
+    }
+}
+
+void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
+    COLORREF colour = GetSysColor(COLOR_BTNFACE);
+    for (const auto& [name, value] : layout.properties) {
+        if (name == "Left") left_ = int(value.integer);
+        else if (name == "Top") top_ = int(value.integer);
+        else if (name == "ClientWidth") width_ = int(value.integer);
+        else if (name == "ClientHeight") height_ = int(value.integer);
+        else if (name == "Caption") caption_ = Widen(value.text);
+        else if (name == "Color") colour = ColourFromLayout(value);
+        else if (name == "BorderStyle") borderStyle_ = value.text == "bsNone" ? bsNone : bsSizeable;
+        else if (name == "OnCreate") OnCreate = publisher.notify_.at(value.text);
+        else if (name == "OnActivate") OnActivate = publisher.notify_.at(value.text);
+        else if (name == "OnKeyDown") OnKeyDown = publisher.keys_.at(value.text);
+    }
+    brush_ = CreateSolidBrush(colour);
+    CreateHandle();
+
+    std::vector<TTimer*> timers;
+    for (const LayoutObject& child : layout.children) {
+        std::unique_ptr<TComponent> component;
+        if (child.className == "TImage" || child.className == "TLabel") {
+            std::unique_ptr<TControl> control;
+            if (child.className == "TImage") control = std::make_unique<TImage>();
+            else control = std::make_unique<TLabel>();
+            control->Parent = this;
+            control->ReadProperties(child);
+            if (const LayoutValue* leave = child.Find("OnMouseLeave"))
+                control->OnMouseLeave = publisher.notify_.at(leave->text);
+            if (const LayoutValue* enter = child.Find("OnMouseEnter"))
+                control->OnMouseEnter = publisher.notify_.at(enter->text);
+            controls_.push_back(control.get());
+            component = std::move(control);
+        } else if (child.className == "TTimer") {
+            auto timer = std::make_unique<TTimer>();
+            for (const auto& [name, value] : child.properties) {
+                if (name == "Interval") timer->SetInterval(unsigned(value.integer));
+                else if (name == "Enabled") timer->SetEnabled(value.text == "True");
+                else if (name == "OnTimer") timer->OnTimer = publisher.notify_.at(value.text);
+            }
+            timers.push_back(timer.get());
+            component = std::move(timer);
+        } else {
+            throw Exception(L"Klasse " + Widen(child.className) + L" nicht gefunden");
+        }
+        component->Name = child.name;
+        auto field = publisher.fields_.find(child.name);
+        if (field != publisher.fields_.end()) field->second(component.get());
+        components_.push_back(std::move(component));
+    }
+    // Timers start once the layout is loaded, before the creation handler.
+    for (TTimer* timer : timers) timer->SetEnabled(timer->Enabled());
+}
+
+void TForm::CreateHandle() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    if (!GetClassInfoExW(instance, className_.c_str(), &wc)) {
+        wc = WNDCLASSEXW{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = &TForm::WindowProc;
+        wc.hInstance = instance;
+        wc.hIcon = LoadIconW(instance, L"MAINICON");
+        wc.lpszClassName = className_.c_str();
+        RegisterClassExW(&wc);
+    }
+    DWORD style = borderStyle_ == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW;
+    DWORD exStyle = Application->MainFormOnTaskBar ? WS_EX_APPWINDOW : 0;
+    RECT r{0, 0, width_, height_};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    handle_ = CreateWindowExW(exStyle, className_.c_str(), caption_.c_str(), style | WS_CLIPCHILDREN, left_,
+                              top_, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
+    if (!handle_) throw Exception(L"Fenster konnte nicht erzeugt werden");
+    RECT window;
+    GetWindowRect(handle_, &window);
+    width_ = window.right - window.left;
+    height_ = window.bottom - window.top;
+}
+
+HWND TForm::Handle() {
+    if (!handle_) CreateHandle();
+    return handle_;
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (handle_) SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    int show = SW_SHOWNORMAL;
+    if (startup.dwFlags & STARTF_USESHOWWINDOW) {
+        if (startup.wShowWindow == SW_SHOWMAXIMIZED || startup.wShowWindow == SW_SHOWMINNOACTIVE)
+            show = startup.wShowWindow;
+    }
+    HWND window = Handle();
+    // The pointer's position now counts as the first pointer report.
+    POINT p;
+    if (GetCursorPos(&p) && ScreenToClient(window, &p)) hovered_ = ControlAt(p);
+    ShowWindow(window, show);
+}
+
+void TForm::InvalidateArea(const RECT& area) {
+    if (handle_) InvalidateRect(handle_, &area, FALSE);
+}
+
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        static_cast<TForm*>(create->lpCreateParams)->handle_ = window;
+    }
+    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        form->handle_ = nullptr;
+        form->hovered_ = form->captured_ = nullptr;
+        form->trackingLeave_ = false;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    // No C++ exception may unwind through the system's dispatch.
+    try {
+        return form->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        Application->HandleException();
+        return 0;
+    }
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;  // painting covers everything: no flicker between frames
+        case WM_PAINT:
+            Paint();
+            return 0;
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                SetFocus(handle_);
+                // Raised when the form first becomes the application's focused form.
+                if (!activated_) {
+                    activated_ = true;
+                    if (OnActivate) OnActivate(this);
+                }
+            }
+            return 0;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            KeyDown(wParam);
+            break;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                ::SetCursor(cursor_ == crNone ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
+                return TRUE;
+            }
+            break;
+        case WM_MOUSEMOVE:
+            MouseMoved(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        case WM_MOUSELEAVE:
+            trackingLeave_ = false;
+            if (!captured_) SetHovered(nullptr);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            captured_ = ControlAt(p);
+            SetCapture(handle_);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+                captured_ = nullptr;
+                ReleaseCapture();
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            captured_ = nullptr;
+            return 0;
+        case WM_CLOSE:
+            Application->Terminate();
+            return 0;
+    }
+    return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+void TForm::KeyDown(WPARAM key) {
+    // Tab without Alt or Ctrl asks to move the focus; no control takes it.
+    if (key == VK_TAB && !(CurrentShiftState() & (ssAlt | ssCtrl))) return;
+    if (OnKeyDown) {
+        uint16_t k = uint16_t(key);
+        OnKeyDown(this, k, CurrentShiftState());
+    }
+}
+
+TControl* TForm::ControlAt(POINT client) const {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        RECT r = (*it)->BoundsRect();
+        if ((*it)->Visible() && PtInRect(&r, client)) return *it;
+    }
+    return nullptr;
+}
+
+void TForm::SetHovered(TControl* control) {
+    if (control == hovered_) return;
+    TControl* previous = hovered_;
+    hovered_ = control;
+    if (previous && previous->OnMouseLeave) previous->OnMouseLeave(previous);
+    if (control && control->OnMouseEnter) control->OnMouseEnter(control);
+}
+
+void TForm::MouseMoved(POINT client) {
+    if (!trackingLeave_) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
+        trackingLeave_ = TrackMouseEvent(&track) != 0;
+    }
+    // While a button is held the control that took the pointer keeps it.
+    if (captured_) return;
+    SetHovered(ControlAt(client));
+}
+
+void TForm::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(handle_, &ps);
+    RECT client;
+    GetClientRect(handle_, &client);
+    int saved = SaveDC(dc);
+    for (TControl* control : controls_) {
+        RECT r;
+        if (control->Visible() && control->OpaqueRect(r)) ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+    }
+    FillRect(dc, &client, brush_);
+    RestoreDC(dc, saved);
+    for (TControl* control : controls_)
+        if (control->Visible()) control->Paint(dc);
+    EndPaint(handle_, &ps);
+}

@@ -1,0 +1,104 @@
+// A form: the one window of the program, built from its stored layout, with
+// the controls and timers the layout names, and the events bound to handlers.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "Controls.h"
+#include "Layout.h"
+#include "Timer.h"
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable };
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+
+class TForm;
+
+// What a form class makes known to its layout: its component fields and
+// its event handlers, by name.
+class TPublisher {
+public:
+    template <class T>
+    void Component(const std::string& name, T*& field) {
+        fields_[name] = [&field](TComponent* c) { field = dynamic_cast<T*>(c); };
+    }
+    void Event(const std::string& name, TNotifyEvent handler) { notify_[name] = std::move(handler); }
+    void KeyEvent(const std::string& name, TKeyEvent handler) { keys_[name] = std::move(handler); }
+
+private:
+    friend class TForm;
+    std::map<std::string, std::function<void(TComponent*)>> fields_;
+    std::map<std::string, TNotifyEvent> notify_;
+    std::map<std::string, TKeyEvent> keys_;
+};
+
+class TForm : public TComponent {
+public:
+    explicit TForm(const wchar_t* className);
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    // Loads the layout stored under the class name, creates the hidden window
+    // and the components, starts the timers, then runs OnCreate (an exception
+    // there goes to the standard report).
+    void Create();
+    // Shows the window as the starting process asked, which activates it.
+    void Show();
+
+    // The window; a destroyed one is created anew, hidden.
+    HWND Handle();
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+    void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+    void SetBounds(int left, int top, int width, int height);
+
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor) { cursor_ = cursor; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style) { borderStyle_ = style; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnActivate;
+    TKeyEvent OnKeyDown;
+
+    void InvalidateArea(const RECT& area);
+    HBRUSH BackgroundBrush() const { return brush_; }
+
+protected:
+    virtual void Publish(TPublisher& publisher) = 0;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void ReadLayout(const LayoutObject& layout, TPublisher& publisher);
+    void CreateHandle();
+    void Paint();
+    void KeyDown(WPARAM key);
+    void MouseMoved(POINT client);
+    TControl* ControlAt(POINT client) const;
+    void SetHovered(TControl* control);
+
+    std::wstring className_;
+    std::wstring caption_ = L"";
+    HWND handle_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    TBorderStyle borderStyle_ = bsSizeable;
+    TCursor cursor_ = crDefault;
+    HBRUSH brush_ = nullptr;
+    bool activated_ = false;
+    bool trackingLeave_ = false;
+    TControl* hovered_ = nullptr;
+    TControl* captured_ = nullptr;
+    std::vector<std::unique_ptr<TComponent>> components_;
+    std::vector<TControl*> controls_;  // bottom to top
+};

@@ -1,0 +1,61 @@
+#include "Timer.h"
+
+#include "Application.h"
+
+namespace {
+const wchar_t kTimerClass[] = L"VelorinTimerWindow";
+
+void RegisterTimerClass() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kTimerClass;
+    RegisterClassW(&wc);
+    registered = true;
+}
+}  // namespace
+
+TTimer::TTimer() {
+    RegisterTimerClass();
+    window_ = CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TTimer::WindowProc));
+}
+
+TTimer::~TTimer() {
+    if (window_) {
+        KillTimer(window_, 1);
+        DestroyWindow(window_);
+    }
+}
+
+void TTimer::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    Update();
+}
+
+void TTimer::SetInterval(unsigned milliseconds) {
+    interval_ = milliseconds;
+    Update();
+}
+
+void TTimer::Update() {
+    KillTimer(window_, 1);
+    if (enabled_ && interval_ > 0 && OnTimer) SetTimer(window_, 1, interval_, nullptr);
+}
+
+LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_TIMER && timer) {
+        try {
+            if (timer->OnTimer) timer->OnTimer(timer);
+        } catch (...) {
+            Application->HandleException();
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
