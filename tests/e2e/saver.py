@@ -1,0 +1,189 @@
+"""Runs the real Velorin.scr under Wine on the test display and looks at it.
+
+Expects DISPLAY to name a 1920 x 1080 display and WINEPREFIX a prepared
+prefix (scripts/run-tests sets both up).
+"""
+import os
+import random
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCR = os.path.join(ROOT, "build", "win32", "Velorin.scr")
+REPORT_READER = os.path.join(ROOT, "build", "win32", "report_reader.exe")
+FRAME_CHECK = os.path.join(ROOT, "build", "native", "frame_check")
+SCREEN = (1920, 1080)
+
+
+# --- pictures ---------------------------------------------------------------
+
+def bmp24(width, height, pixel):
+    """A bottom-up 24-bit bitmap file; pixel(x, y) gives (r, g, b), y from the top."""
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in reversed(range(height)):
+        row = bytearray(stride)
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row[3 * x:3 * x + 3] = bytes((b, g, r))
+        rows.append(bytes(row))
+    data = b"".join(rows)
+    return (struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 0, 0, 0, 0) + data)
+
+
+def bmp8(width, height, palette, index):
+    """A bottom-up 8-bit palette bitmap; index(x, y) gives the palette entry."""
+    stride = (width + 3) & ~3
+    rows = []
+    for y in reversed(range(height)):
+        row = bytearray(stride)
+        for x in range(width):
+            row[x] = index(x, y)
+        rows.append(bytes(row))
+    data = b"".join(rows)
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette) + bytes(4 * (256 - len(palette)))
+    offset = 54 + len(table)
+    return (struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(data), 0, 0, 256, 0) + table + data)
+
+
+def ppm(width, height, pixel):
+    return b"P6\n%d %d\n255\n" % (width, height) + bytes(
+        v for y in range(height) for x in range(width) for v in pixel(x, y))
+
+
+def random_colours(seed, width, height):
+    rng = random.Random(seed)
+    table = [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(width * height)]
+    return lambda x, y: table[y * width + x]
+
+
+def blocks(seed, block, count=64):
+    """Blocks of a few dozen colours: large pictures that stay quick to check."""
+    rng = random.Random(seed)
+    colours = [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(count)]
+    return lambda x, y: colours[((x // block) * 7 + (y // block) * 3) % count]
+
+
+# --- the screen ---------------------------------------------------------------
+
+def screenshot():
+    """The whole screen as a binary PPM."""
+    return subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+
+
+def frame_steps(picture_ppm, shot):
+    """How many hue steps the screenshot shows the picture after, or the reason it fits none."""
+    with tempfile.TemporaryDirectory() as d:
+        pic, scr = os.path.join(d, "picture.ppm"), os.path.join(d, "screen.ppm")
+        with open(pic, "wb") as f:
+            f.write(picture_ppm)
+        with open(scr, "wb") as f:
+            f.write(shot)
+        out = subprocess.run([FRAME_CHECK, pic, scr], capture_output=True, text=True).stdout.strip()
+    if out.startswith("steps "):
+        return int(out.split()[1])
+    return out
+
+
+def pixel_of(shot, x, y):
+    header_end = 0
+    for _ in range(4):  # magic, width, height, maxval
+        while shot[header_end:header_end + 1].isspace():
+            header_end += 1
+        while not shot[header_end:header_end + 1].isspace():
+            header_end += 1
+    start = header_end + 1 + (y * SCREEN[0] + x) * 3
+    return tuple(shot[start:start + 3])
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
+
+
+def saver_window():
+    ids = xdotool("search", "--name", "^Form6$").split()
+    return ids[0] if ids else None
+
+
+def window_geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def read_report(close=False):
+    """The open message box as a dict (caption, text, stop_icon, buttons, saver_enabled), or None."""
+    args = ["wine", REPORT_READER] + (["--close"] if close else [])
+    out = subprocess.run(args, capture_output=True).stdout.decode("utf-8", "replace")
+    fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return fields or None
+
+
+def wait_for(condition, timeout, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    return None
+
+
+# --- the saver ----------------------------------------------------------------
+
+class Saver:
+    """Velorin.scr copied into a folder of its own, with or without a picture file."""
+
+    def __init__(self, picture=None, folder="Bildschirmschoner Grüße"):
+        self.root = tempfile.mkdtemp(prefix="velorin-e2e-")
+        self.folder = os.path.join(self.root, folder)
+        os.makedirs(self.folder)
+        shutil.copy(SCR, self.folder)
+        self.picture_path = os.path.join(self.folder, "Screensaver.bmp")
+        if picture is not None:
+            self.write_picture(picture)
+        self.process = None
+
+    def write_picture(self, data):
+        with open(self.picture_path, "wb") as f:
+            f.write(data)
+
+    def windows_picture_path(self):
+        return "Z:" + self.picture_path.replace("/", "\\")
+
+    def start(self, *args):
+        # Started from another folder: the picture is found beside the program.
+        self.process = subprocess.Popen(["wine", os.path.join(self.folder, "Velorin.scr"), *args],
+                                        cwd=self.root, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def wait_shown(self, timeout=20):
+        return wait_for(saver_window, timeout)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+            subprocess.run(["pkill", "-f", "Velorin.scr"])
+            time.sleep(0.3)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()

@@ -1,0 +1,97 @@
+"""Full-screen mode of the real Velorin.scr: what the screen shows."""
+import time
+import unittest
+
+from saver import (SCREEN, Saver, blocks, bmp24, bmp8, frame_steps, pixel_of, ppm, random_colours,
+                   read_report, saver_window, screenshot, wait_for, window_geometry)
+
+WHITE = (255, 255, 255)
+
+
+class AnimatedPicture(unittest.TestCase):
+    def steps_seen(self, saver, picture_ppm, count=3, pause=0.7):
+        """Screenshots at different moments; each must be an exact frame."""
+        seen = []
+        for _ in range(count):
+            time.sleep(pause)
+            steps = frame_steps(picture_ppm, screenshot())
+            self.assertIsInstance(steps, int, "the screen is no frame of the animation: %s" % steps)
+            self.assertGreaterEqual(steps, 1, "the picture is shown without its first hue step")
+            seen.append(steps)
+        return seen
+
+    def test_small_picture_covers_screen_and_frames_advance(self):
+        w, h = 160, 120
+        colours = random_colours(1, w, h)
+        with Saver(bmp24(w, h, colours)).start() as saver:
+            window = saver.wait_shown()
+            self.assertIsNotNone(window, "no saver window appeared")
+            self.assertEqual(window_geometry(window), (0, 0) + SCREEN)
+            seen = self.steps_seen(saver, ppm(w, h, colours))
+            self.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
+            self.assertTrue(saver.running())
+
+    def test_larger_picture_is_cut_to_the_screen(self):
+        w, h = 2000, 1200
+        colours = blocks(2, 50)
+        with Saver(bmp24(w, h, colours)).start() as saver:
+            self.assertIsNotNone(saver.wait_shown())
+            # The checker compares the top-left 1920 x 1080 part only.
+            self.steps_seen(saver, ppm(SCREEN[0], SCREEN[1], colours), count=2)
+
+    def test_palette_picture_animates(self):
+        palette = [(255, 0, 0), (0, 200, 40), (30, 60, 250), (250, 250, 0), (128, 128, 128)]
+        index = lambda x, y: (x // 16 + y // 16) % len(palette)
+        with Saver(bmp8(96, 64, palette, index)).start() as saver:
+            self.assertIsNotNone(saver.wait_shown())
+            self.steps_seen(saver, ppm(96, 64, lambda x, y: palette[index(x, y)]), count=2)
+
+    def test_empty_file_shows_white(self):
+        with Saver(b"").start() as saver:
+            self.assertIsNotNone(saver.wait_shown())
+            time.sleep(1.5)
+            self.assertIsNone(read_report(), "an empty file must not be reported")
+            shot = screenshot()
+            for point in [(0, 0), (959, 539), (1919, 1079), (1500, 100)]:
+                self.assertEqual(pixel_of(shot, *point), WHITE, point)
+            self.assertTrue(saver.running())
+
+
+class FailedLoad(unittest.TestCase):
+    """A picture that cannot be loaded: the standard report with the exact text."""
+
+    def check_report(self, picture, expected_text):
+        with Saver(picture).start() as saver:
+            report = wait_for(read_report, 20)
+            self.assertIsNotNone(report, "no report appeared")
+            expected = expected_text(saver) if callable(expected_text) else expected_text
+            self.assertEqual(report["caption"], "Velorin")
+            self.assertEqual(report["text"], expected)
+            self.assertEqual(report["buttons"], "OK")
+            self.assertEqual(report["saver_enabled"], "0", "the saver window stays enabled under the report")
+            # The watchdog has ticked meanwhile: closing the report ends the run.
+            time.sleep(1.2)
+            read_report(close=True)
+            self.assertEqual(saver.wait_exit(10), 0)
+
+    def test_missing_file(self):
+        self.check_report(None, lambda s: "Datei %s kann nicht geöffnet werden. File not found." %
+                          s.windows_picture_path())
+
+    def test_truncated_file(self):
+        self.check_report(bmp24(8, 8, lambda x, y: (1, 2, 3))[:100], "Stream-Lesefehler.")
+
+    def test_file_of_a_few_bytes(self):
+        self.check_report(b"BM\0\0\0", "Stream-Lesefehler.")
+
+    def test_not_a_bitmap(self):
+        self.check_report(b"GIF89a" + bytes(100), "Bitmap ist ungültig.")
+
+    def test_rejected_header(self):
+        bad = bytearray(bmp24(8, 8, lambda x, y: (1, 2, 3)))
+        bad[28] = 7  # 7 bits a pixel
+        self.check_report(bytes(bad), "Bitmap ist ungültig.")
+
+
+if __name__ == "__main__":
+    unittest.main()
