@@ -1,7 +1,7 @@
 #include "Unit6.h"
 
 #include "Application.h"
-#include "ColourModel.h"
+#include "PixelPass.h"
 #include "CommandLine.h"
 #include "Screen.h"
 #include "StrToInt.h"
@@ -12,8 +12,6 @@ bool Schliessbar = false;
 
 namespace {
 constexpr int kReloadPeriod = 71;
-constexpr int32_t kHueStep = 5;
-constexpr int32_t kHueWrap = 360;
 
 // Whether FormCreate ran to its end; it does not when the picture fails to load.
 bool CreationComplete = false;
@@ -119,21 +117,7 @@ void TForm6::Proggy() {
         bitmap->SetHeight(Image1->Height());
 
         const int height = bitmap->Height();
-        for (int y = 0; y < height; ++y) {
-            uint8_t* Line = bitmap->ScanLine(y);
-            for (int x = 0; x < bitmap->Width(); ++x) {
-                int32_t Hue;
-                uint8_t Saturation, Value;
-                RGBtoHSV(Line[4 * x + 2], Line[4 * x + 1], Line[4 * x], Hue, Saturation, Value);
-                Hue = Hue + kHueStep;
-                if (Hue + kHueStep > kHueWrap) Hue = Hue + kHueStep - kHueWrap;
-                const int32_t packed = HSVtoRGB(Hue, Saturation, Value);
-                const uint8_t a = uint8_t(packed), b = uint8_t(packed >> 8), c = uint8_t(packed >> 16);
-                Line[4 * x + 2] = a;
-                Line[4 * x + 1] = b;
-                Line[4 * x] = c;
-            }
-        }
+        for (int y = 0; y < height; ++y) TurnHues(bitmap->ScanLine(y), bitmap->Width());
 
         Image1->Invalidate();
         Application->ProcessMessages();

@@ -38,8 +38,14 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM) {
     return TRUE;
 }
 
+// Reads the box once it is up, then closes it.
 void CALLBACK CloseBox(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
+    wchar_t caption[256];
+    GetWindowTextW(openBox, caption, 256);
+    seen->caption = caption;
+    EnumChildWindows(openBox, ReadChild, 0);
+    seen->otherWindowDisabled = otherWindow && !IsWindowEnabled(otherWindow);
     seen->closedByTest = true;
     PostMessageW(openBox, WM_COMMAND, IDOK, 0);
 }
@@ -51,11 +57,6 @@ LRESULT CALLBACK WatchForBox(int code, WPARAM wParam, LPARAM lParam) {
         GetClassNameW(box, kind, 32);
         if (wcscmp(kind, L"#32770") == 0) {
             openBox = box;
-            wchar_t caption[256];
-            GetWindowTextW(box, caption, 256);
-            seen->caption = caption;
-            EnumChildWindows(box, ReadChild, 0);
-            seen->otherWindowDisabled = !IsWindowEnabled(otherWindow);
             if (seen->terminateWhileOpen) Application->Terminate();
             SetTimer(nullptr, 0, 300, CloseBox);
         }

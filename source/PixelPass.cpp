@@ -1,0 +1,24 @@
+#include "PixelPass.h"
+
+#include "ColourModel.h"
+
+namespace {
+constexpr int32_t kHueStep = 5;
+constexpr int32_t kHueWrap = 360;
+}  // namespace
+
+void TurnHues(uint8_t* Line, int width) {
+    for (int x = 0; x < width; ++x) {
+        int32_t Hue;
+        uint8_t Saturation, Value;
+        RGBtoHSV(Line[4 * x + 2], Line[4 * x + 1], Line[4 * x], Hue, Saturation, Value);
+        // h 0..350 becomes h + 5; h 351..360 becomes h - 350.
+        Hue = Hue + kHueStep;
+        if (Hue + kHueStep > kHueWrap) Hue = Hue + kHueStep - kHueWrap;
+        const int32_t packed = HSVtoRGB(Hue, Saturation, Value);
+        const uint8_t a = uint8_t(packed), b = uint8_t(packed >> 8), c = uint8_t(packed >> 16);
+        Line[4 * x + 2] = a;
+        Line[4 * x + 1] = b;
+        Line[4 * x] = c;
+    }
+}
