@@ -13,7 +13,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCR = os.path.join(ROOT, "build", "win32", "Velorin.scr")
-REPORT_READER = os.path.join(ROOT, "build", "win32", "report_reader.exe")
+PROBE = os.path.join(ROOT, "build", "win32", "window_probe.exe")
 FRAME_CHECK = os.path.join(ROOT, "build", "native", "frame_check")
 SCREEN = (1920, 1080)
 
@@ -118,8 +118,12 @@ def window_geometry(window):
 
 def read_report(close=False):
     """The open message box as a dict (caption, text, stop_icon, buttons, saver_enabled), or None."""
-    args = ["wine", REPORT_READER] + (["--close"] if close else [])
-    out = subprocess.run(args, capture_output=True).stdout.decode("utf-8", "replace")
+    return probe("report", *(["--close"] if close else []))
+
+
+def probe(*args):
+    """window_probe.exe's answer as a dict, or None."""
+    out = subprocess.run(["wine", PROBE, *args], capture_output=True).stdout.decode("utf-8", "replace")
     fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
     return fields or None
 

@@ -1,10 +1,13 @@
-// Reads the message box another program shows, for the end-to-end tests.
+// Looks at and acts on another program's windows, for the end-to-end tests.
 //
-//   report_reader.exe [--close]
-//
-// Prints, in UTF-8, one line each: caption, text, whether it has the stop
-// icon, its buttons, and whether the saver's window is enabled meanwhile.
-// Exit code 1 when no message box is open. --close presses its OK button.
+//   window_probe.exe report [--close]
+//       The open message box: one line each for caption, text, whether it has
+//       the stop icon, its buttons, and whether the saver's window is enabled
+//       meanwhile (UTF-8). Exit code 1 when none is open. --close presses OK.
+//   window_probe.exe hide
+//       Hides the saver's window (ShowWindow SW_HIDE).
+//   window_probe.exe saver
+//       The saver window: visible, parent and its rectangle in screen coordinates.
 #include <windows.h>
 
 #include <cstdio>
@@ -83,7 +86,7 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
 }
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int ShowReport(bool close) {
     Report report;
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&report));
     if (!report.box) {
@@ -97,7 +100,44 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("stop_icon=%d\n", report.stopIcon ? 1 : 0);
     std::printf("buttons=%s\n", Utf8(report.buttons).c_str());
     std::printf("saver_enabled=%d\n", saver ? (IsWindowEnabled(saver) ? 1 : 0) : -1);
-    if (argc > 1 && std::wstring(argv[1]) == L"--close" && report.ok)
+    if (close && report.ok)
         PostMessageW(report.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(report.ok));
     return 0;
+}
+
+BOOL CALLBACK FindEmbeddedSaver(HWND top, LPARAM param) {
+    HWND child = FindWindowExW(top, nullptr, L"TForm6", nullptr);
+    if (child) *reinterpret_cast<HWND*>(param) = child;
+    return child ? FALSE : TRUE;
+}
+
+// The saver's window, top-level or embedded in a host.
+HWND FindSaver() {
+    HWND saver = FindWindowW(L"TForm6", nullptr);
+    if (!saver) EnumWindows(FindEmbeddedSaver, reinterpret_cast<LPARAM>(&saver));
+    return saver;
+}
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"report") return ShowReport(argc > 2 && std::wstring(argv[2]) == L"--close");
+    HWND saver = FindSaver();
+    if (!saver) {
+        std::printf("no saver window\n");
+        return 1;
+    }
+    if (command == L"hide") {
+        ShowWindowAsync(saver, SW_HIDE);
+        return 0;
+    }
+    if (command == L"saver") {
+        RECT r;
+        GetWindowRect(saver, &r);
+        std::printf("visible=%d\nparent=%lu\nleft=%ld\ntop=%ld\nwidth=%ld\nheight=%ld\n",
+                    IsWindowVisible(saver) ? 1 : 0, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(GetParent(saver))),
+                    r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return 0;
+    }
+    std::printf("usage: window_probe.exe report [--close] | hide | saver\n");
+    return 2;
 }

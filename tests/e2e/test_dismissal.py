@@ -1,0 +1,99 @@
+"""How a full-screen run ends: keys, the pointer's square, the watchdog."""
+import time
+import unittest
+
+from saver import Saver, bmp24, probe, random_colours, saver_window, wait_for, xdotool
+
+START = (960, 540)  # where the pointer stands when the saver starts
+
+
+def picture():
+    return bmp24(64, 48, random_colours(3, 64, 48))
+
+
+class Dismissal(unittest.TestCase):
+    def start(self, *args):
+        xdotool("mousemove", *START)
+        saver = Saver(picture()).start(*args)
+        self.addCleanup(saver.stop)
+        self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
+        time.sleep(1.0)  # a few frames in
+        return saver
+
+    def assert_ends(self, saver, within=1.0):
+        started = time.monotonic()
+        code = saver.wait_exit(10)
+        took = time.monotonic() - started
+        self.assertEqual(code, 0, "the saver did not end with exit code 0")
+        self.assertLess(took, within, "the saver took %.2f s to end" % took)
+
+    def assert_keeps_running(self, saver, seconds=1.5):
+        time.sleep(seconds)
+        self.assertTrue(saver.running(), "the saver ended")
+        self.assertIsNotNone(saver_window())
+
+    def test_keys_end_the_saver(self):
+        keys = ["a", "z", "5", "Escape", "Return", "space", "Left", "Down", "F1", "F10", "F12",
+                "Shift_L", "Control_L", "Alt_L"]
+        for key in keys:
+            with self.subTest(key=key):
+                saver = self.start()
+                xdotool("key", key)
+                self.assert_ends(saver)
+
+    def test_tab_alone_does_not_end_it(self):
+        saver = self.start()
+        xdotool("key", "Tab")
+        self.assert_keeps_running(saver)
+        xdotool("key", "x")
+        self.assert_ends(saver)
+
+    def test_pointer_inside_the_square_does_not_end_it(self):
+        saver = self.start()
+        for dx, dy in [(14, 0), (-14, 0), (0, 14), (0, -14), (14, 14), (-14, -14), (3, -7), (0, 0)]:
+            xdotool("mousemove", START[0] + dx, START[1] + dy)
+            time.sleep(0.2)
+        self.assert_keeps_running(saver)
+
+    def test_pointer_leaving_the_square_ends_it(self):
+        for dx, dy in [(15, 0), (-16, 0), (0, 15), (0, -16), (200, 300)]:
+            with self.subTest(move=(dx, dy)):
+                saver = self.start()
+                xdotool("mousemove", START[0] + 5, START[1] + 5)
+                time.sleep(0.2)
+                xdotool("mousemove", START[0] + dx, START[1] + dy)
+                self.assert_ends(saver)
+
+    def test_click_inside_the_square_does_not_end_it(self):
+        saver = self.start()
+        xdotool("mousemove", START[0] + 4, START[1] - 4)
+        xdotool("click", "1")
+        self.assert_keeps_running(saver)
+
+    def test_dragging_out_of_the_square_ends_it_only_after_release(self):
+        saver = self.start()
+        xdotool("mousemove", START[0] + 2, START[1] + 2)
+        xdotool("mousedown", "1")
+        time.sleep(0.2)
+        xdotool("mousemove", START[0] + 100, START[1] + 80)
+        self.assert_keeps_running(saver, 1.0)
+        xdotool("mouseup", "1")
+        time.sleep(0.2)
+        xdotool("mousemove", START[0] + 120, START[1] + 90)
+        self.assert_ends(saver)
+
+    def test_hidden_window_ends_it_through_the_watchdog(self):
+        saver = self.start()
+        probe("hide")
+        # The watchdog ticks once a second.
+        self.assertEqual(saver.wait_exit(3), 0)
+
+    def test_capital_p_runs_full_screen(self):
+        saver = self.start("/P", "12345")
+        self.assertEqual(probe("saver")["visible"], "1")
+        xdotool("key", "q")
+        self.assert_ends(saver)
+
+
+if __name__ == "__main__":
+    unittest.main()
