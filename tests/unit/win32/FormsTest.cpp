@@ -1,0 +1,148 @@
+// The window layer's dispatch, driven with real window messages.
+#include "Forms.h"
+
+#include <gtest/gtest.h>
+
+#include "Application.h"
+
+namespace {
+class TTestForm : public TForm {
+public:
+    TTestForm() : TForm(L"TTestForm") {}
+    TImage* Image1 = nullptr;
+    TLabel* Label1 = nullptr;
+    TTimer* Timer1 = nullptr;
+    int keys = 0, enters = 0, leaves = 0, ticks = 0;
+    uint16_t lastKey = 0;
+
+protected:
+    void Publish(TPublisher& p) override {
+        p.Component("Image1", Image1);
+        p.Component("Label1", Label1);
+        p.Component("Timer1", Timer1);
+        p.KeyEvent("FormKeyDown", [this](TObject*, uint16_t& key, TShiftState) {
+            ++keys;
+            lastKey = key;
+        });
+        p.Event("Label1MouseEnter", [this](TObject*) { ++enters; });
+        p.Event("Label1MouseLeave", [this](TObject*) { ++leaves; });
+        p.Event("Timer1Timer", [this](TObject*) { ++ticks; });
+    }
+};
+
+LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
+
+void SetKeyDown(int key, bool down) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[key] = down ? 0x80 : 0;
+    SetKeyboardState(state);
+}
+
+class Forms : public testing::Test {
+protected:
+    void SetUp() override {
+        form.Create();
+        window = form.Handle();
+    }
+    void Move(int x, int y) { SendMessageW(window, WM_MOUSEMOVE, 0, At(x, y)); }
+
+    TTestForm form;
+    HWND window = nullptr;
+};
+}  // namespace
+
+TEST_F(Forms, LayoutMakesComponentsAndBindsFields) {
+    ASSERT_NE(form.Image1, nullptr);
+    ASSERT_NE(form.Label1, nullptr);
+    ASSERT_NE(form.Timer1, nullptr);
+    EXPECT_EQ(form.Label1->Left(), 50);
+    EXPECT_EQ(form.Timer1->Interval(), 50u);
+    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_EQ(form.Width(), 200);
+    EXPECT_FALSE(IsWindowVisible(window));
+}
+
+TEST_F(Forms, EveryKeyButTabAloneReachesTheHandler) {
+    struct Case { UINT message; WPARAM key; int modifier; bool reaches; };
+    const Case cases[] = {
+        {WM_KEYDOWN, 'A', 0, true},          {WM_KEYDOWN, VK_ESCAPE, 0, true},
+        {WM_KEYDOWN, VK_RETURN, 0, true},    {WM_KEYDOWN, VK_LEFT, 0, true},
+        {WM_KEYDOWN, VK_F5, 0, true},        {WM_KEYDOWN, VK_SHIFT, 0, true},
+        {WM_KEYDOWN, VK_CONTROL, 0, true},   {WM_SYSKEYDOWN, VK_MENU, 0, true},
+        {WM_SYSKEYDOWN, VK_F10, 0, true},    {WM_KEYDOWN, VK_TAB, 0, false},
+        {WM_KEYDOWN, VK_TAB, VK_SHIFT, false}, {WM_KEYDOWN, VK_TAB, VK_CONTROL, true},
+        {WM_SYSKEYDOWN, VK_TAB, VK_MENU, true},
+    };
+    for (const Case& c : cases) {
+        form.keys = 0;
+        if (c.modifier) SetKeyDown(c.modifier, true);
+        SendMessageW(window, c.message, c.key, 1);
+        if (c.modifier) SetKeyDown(c.modifier, false);
+        EXPECT_EQ(form.keys, c.reaches ? 1 : 0) << "key " << c.key << " with " << c.modifier;
+        if (c.reaches) {
+            EXPECT_EQ(form.lastKey, c.key);
+        }
+    }
+}
+
+TEST_F(Forms, PointerLeaveFiresWhenAnotherControlOrNothingIsUnderThePointer) {
+    Move(60, 50);
+    EXPECT_EQ(form.enters, 1);
+    Move(79, 69);  // still inside: 50..79, 40..69
+    EXPECT_EQ(form.enters, 1);
+    EXPECT_EQ(form.leaves, 0);
+    Move(80, 50);  // over Image1
+    EXPECT_EQ(form.leaves, 1);
+    Move(55, 45);
+    EXPECT_EQ(form.enters, 2);
+    SendMessageW(window, WM_MOUSELEAVE, 0, 0);  // out of the window
+    EXPECT_EQ(form.leaves, 2);
+    Move(10, 10);
+    EXPECT_EQ(form.leaves, 2);
+}
+
+TEST_F(Forms, AHeldButtonKeepsThePointerWithTheControl) {
+    Move(60, 50);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));
+    Move(150, 90);
+    Move(5, 5);
+    EXPECT_EQ(form.leaves, 0);
+    SendMessageW(window, WM_LBUTTONUP, 0, At(5, 5));
+    EXPECT_EQ(form.leaves, 0);
+    Move(6, 6);  // the first report after the release
+    EXPECT_EQ(form.leaves, 1);
+}
+
+TEST_F(Forms, TimerTicksInTheMessagePump) {
+    DWORD until = GetTickCount() + 400;
+    while (GetTickCount() < until) {
+        Application->ProcessMessages();
+        Sleep(5);
+    }
+    EXPECT_GE(form.ticks, 3);
+    form.Timer1->SetEnabled(false);
+    int ticks = form.ticks;
+    until = GetTickCount() + 200;
+    while (GetTickCount() < until) Application->ProcessMessages();
+    EXPECT_EQ(form.ticks, ticks);
+}
+
+TEST_F(Forms, ADestroyedWindowIsCreatedAnewHidden) {
+    DestroyWindow(window);
+    HWND again = form.Handle();
+    EXPECT_NE(again, nullptr);
+    EXPECT_TRUE(IsWindow(again));
+    EXPECT_FALSE(IsWindowVisible(again));
+}
+
+// Last: the application stays terminated.
+TEST(ApplicationPump, QuitMessageMarksTheApplicationTerminated) {
+    EXPECT_FALSE(Application->Terminated());
+    Application->Terminate();
+    PostMessageW(nullptr, WM_NULL, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Application->Terminated());
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "the pump leaves the queue empty";
+}
