@@ -13,8 +13,9 @@ bool Schliessbar = false;
 namespace {
 constexpr int kReloadPeriod = 71;
 
-// Whether FormCreate ran to its end; it does not when the picture fails to load.
-bool CreationComplete = false;
+// Whether FormCreate got past loading the picture. When the load fails, the
+// rest of the set-up never runs; the run then ends once the report is closed.
+bool PictureLoaded = false;
 
 std::wstring PictureFileName() { return ExtractFilePath(ParamStr(0)) + L"Screensaver.bmp"; }
 
@@ -37,6 +38,7 @@ void TForm6::FormCreate(TObject*) {
     SetHeight(Screen->Height());
     SetWidth(Screen->Width());
     Image1->Picture()->LoadFromFile(PictureFileName());
+    PictureLoaded = true;
     SetCursor(crNone);
     BeendenX = false;
     Label1->SetWidth(30);
@@ -48,7 +50,6 @@ void TForm6::FormCreate(TObject*) {
     SetCursor(crNone);
     Schliessbar = true;
     if (IsPreview()) PreviewSetUp();
-    CreationComplete = true;
 }
 
 void TForm6::PreviewSetUp() {
@@ -72,7 +73,7 @@ void TForm6::PreviewSetUp() {
 }
 
 void TForm6::FormActivate(TObject*) {
-    if (!CreationComplete) {
+    if (!PictureLoaded) {
         // The picture failed to load and its report is closed: the run ends,
         // as the watchdog ends it when it ticks while the report is open.
         BeendenX = true;

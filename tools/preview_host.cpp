@@ -1,0 +1,132 @@
+// A stand-in for the screen-saver settings' preview monitor, for the tests.
+//
+//   preview_host.exe [--size W H] [--hide-at S | --destroy-at S] [--run S] SAVER
+//
+// Shows a visible W x H window (152 x 112 unless told) at (100, 100), starts
+// "SAVER /p <its handle>", and prints (flushed, one "key=value" a line):
+//   at once:    host, the host window's handle
+//   after 2 s:  the saver's child window: found, parent_ok, x, y, width, height, visible
+//   at S:       hides or destroys the host window, printing running_before=0/1
+//   at the end: exit_code=N and ended_ms (time from hide/destroy to exit),
+//               or still_running=1 (the saver is then ended by force)
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        EndPaint(window, &ps);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Pump(DWORD milliseconds) {
+    DWORD until = GetTickCount() + milliseconds;
+    while (GetTickCount() < until) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void Say(const char* format, long value) {
+    std::printf(format, value);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int width = 152, height = 112;
+    double actAt = 0, runFor = 8;
+    bool destroy = false;
+    std::wstring saver;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring a = argv[i];
+        if (a == L"--size" && i + 2 < argc) {
+            width = _wtoi(argv[++i]);
+            height = _wtoi(argv[++i]);
+        } else if ((a == L"--hide-at" || a == L"--destroy-at") && i + 1 < argc) {
+            destroy = a == L"--destroy-at";
+            actAt = _wtof(argv[++i]);
+        } else if (a == L"--run" && i + 1 < argc) {
+            runFor = _wtof(argv[++i]);
+        } else {
+            saver = a;
+        }
+    }
+    if (saver.empty()) {
+        std::printf("usage: preview_host.exe [--size W H] [--hide-at S | --destroy-at S] [--run S] SAVER\n");
+        return 2;
+    }
+
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VelorinPreviewHost";
+    RegisterClassW(&wc);
+    HWND host = CreateWindowExW(0, wc.lpszClassName, L"Preview host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                100, 100, width, height, nullptr, nullptr, wc.hInstance, nullptr);
+
+    Say("host=%ld", long(reinterpret_cast<uintptr_t>(host)));
+    std::wstring commandLine = L"\"" + saver + L"\" /p " + std::to_wstring(reinterpret_cast<uintptr_t>(host));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        Say("start_failed=%ld", long(GetLastError()));
+        return 1;
+    }
+
+    const DWORD started = GetTickCount();
+    Pump(2000);
+    HWND child = FindWindowExW(host, nullptr, L"TForm6", nullptr);
+    Say("found=%ld", child ? 1 : 0);
+    if (child) {
+        RECT r;
+        GetWindowRect(child, &r);
+        POINT origin{0, 0};
+        ClientToScreen(host, &origin);
+        Say("parent_ok=%ld", GetAncestor(child, GA_PARENT) == host ? 1 : 0);
+        Say("x=%ld", r.left - origin.x);
+        Say("y=%ld", r.top - origin.y);
+        Say("width=%ld", r.right - r.left);
+        Say("height=%ld", r.bottom - r.top);
+        Say("visible=%ld", IsWindowVisible(child) ? 1 : 0);
+    }
+
+    DWORD actedAt = 0;
+    const DWORD end = started + DWORD(runFor * 1000);
+    while (GetTickCount() < end) {
+        if (actAt > 0 && !actedAt && GetTickCount() >= started + DWORD(actAt * 1000)) {
+            Say("running_before=%ld", WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT ? 1 : 0);
+            if (destroy)
+                DestroyWindow(host);
+            else
+                ShowWindow(host, SW_HIDE);
+            actedAt = GetTickCount();
+        }
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
+        Pump(20);
+    }
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code == STILL_ACTIVE) {
+        Say("still_running=%ld", 1);
+        TerminateProcess(process.hProcess, 1);
+    } else {
+        Say("exit_code=%ld", long(code));
+        if (actedAt) Say("ended_ms=%ld", long(GetTickCount() - actedAt));
+    }
+    return 0;
+}
