@@ -207,6 +207,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint();
             return 0;
+        case WM_PRINTCLIENT:
+            PaintTo(reinterpret_cast<HDC>(wParam));
+            return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE) {
                 SetFocus(handle_);
@@ -298,6 +301,11 @@ void TForm::MouseMoved(POINT client) {
 void TForm::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(handle_, &ps);
+    PaintTo(dc);
+    EndPaint(handle_, &ps);
+}
+
+void TForm::PaintTo(HDC dc) {
     RECT client;
     GetClientRect(handle_, &client);
     int saved = SaveDC(dc);
@@ -309,5 +317,4 @@ void TForm::Paint() {
     RestoreDC(dc, saved);
     for (TControl* control : controls_)
         if (control->Visible()) control->Paint(dc);
-    EndPaint(handle_, &ps);
 }

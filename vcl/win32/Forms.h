@@ -83,6 +83,8 @@ private:
     void ReadLayout(const LayoutObject& layout, TPublisher& publisher);
     void CreateHandle();
     void Paint();
+    // The background where no control covers it, then the controls bottom to top.
+    void PaintTo(HDC dc);
     void KeyDown(WPARAM key);
     void MouseMoved(POINT client);
     TControl* ControlAt(POINT client) const;
