@@ -216,6 +216,10 @@ DecodeStatus DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpI
     const size_t stride = ((size_t(width) * bpp + 31) / 32) * 4;
     const bool rle = h.compression == kRle8 || h.compression == kRle4;
     if (!rle && uint64_t(stride) * height > available) return DecodeStatus::Truncated;
+    // A run of two bytes gives at most 255 pixels; far larger claims are not
+    // pictures but headers that would only make us allocate.
+    if (rle && uint64_t(width) * height > (uint64_t(1) << 20) + uint64_t(available) * 256)
+        return DecodeStatus::Truncated;
 
     image.width = width;
     image.height = height;

@@ -44,6 +44,7 @@ void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == image_.width && height == image_.height) return;
+    if (int64_t(width) * height > MaxPicturePixels) throw EOutOfMemory();
     PixelImage resized;
     resized.width = width;
     resized.height = height;

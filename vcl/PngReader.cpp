@@ -134,6 +134,9 @@ DecodeStatus DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
     const size_t bitsPerPixel = size_t(samples) * ihdr.bitDepth;
     const size_t rowBytes = (ihdr.width * bitsPerPixel + 7) / 8;
     const size_t bytesPerPixel = (bitsPerPixel + 7) / 8;
+    // Deflate packs at most about 1032 bytes into one: more cannot be there.
+    if (uint64_t(rowBytes + 1) * ihdr.height > uint64_t(compressed.size()) * 1032 + 1024)
+        return DecodeStatus::Truncated;
     std::vector<uint8_t> raw((rowBytes + 1) * ihdr.height);
 
     z_stream z{};

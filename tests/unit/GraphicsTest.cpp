@@ -50,6 +50,14 @@ TEST(Bitmap, EmptyBitmapBecomesWhite) {
     EXPECT_EQ(PixelAt(bitmap, 1919, 1079), 0xFFFFFFu);
 }
 
+TEST(Bitmap, ASizeNoProcessCanHoldIsRefused) {
+    TBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    EXPECT_THROW(bitmap.SetSize(100000, 100000), EOutOfMemory);
+    EXPECT_EQ(bitmap.Width(), 4);  // unchanged
+    EXPECT_EQ(bitmap.Height(), 4);
+}
+
 TEST(Bitmap, RecordsTheDepthItWasLoadedWith) {
     struct Case { const char* file; TPixelFormat format; };
     const Case cases[] = {{"pal1.bmp", pf1bit}, {"pal4.bmp", pf4bit}, {"pal8.bmp", pf8bit},
@@ -69,6 +77,10 @@ TEST(Bitmap, FailuresCarryThePlatformMessages) {
     EXPECT_EQ(MessageOf(std::vector<uint8_t>(good.begin(), good.end() - 10)), L"Stream-Lesefehler");
     EXPECT_EQ(MessageOf(std::vector<uint8_t>(60, 'Z')), L"Bitmap ist ung\u00fcltig");
     EXPECT_EQ(MessageOf(ReadBytes(kConformance + "bad/reallybig.bmp")), L"Zu wenig Arbeitsspeicher");
+    // A valid header of 30000 x 30000 at 24 bits: refused before anything is allocated.
+    std::vector<uint8_t> huge(good.begin(), good.begin() + 54);
+    for (int k = 0; k < 4; ++k) huge[18 + k] = huge[22 + k] = uint8_t(30000 >> (8 * k));
+    EXPECT_EQ(MessageOf(huge), L"Zu wenig Arbeitsspeicher");
 }
 
 TEST(Picture, FailedLoadKeepsTheCurrentPicture) {
