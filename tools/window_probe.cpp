@@ -8,6 +8,10 @@
 //       Hides the saver's window (ShowWindow SW_HIDE).
 //   window_probe.exe saver
 //       The saver window: visible, parent and its rectangle in screen coordinates.
+//   window_probe.exe lock FILE SECONDS
+//       Holds FILE open without sharing it for SECONDS.
+//   window_probe.exe errortext CODE
+//       The system's text for an error code, as the saver reports it.
 #include <windows.h>
 
 #include <cstdio>
@@ -118,9 +122,33 @@ HWND FindSaver() {
     return saver;
 }
 
+int Lock(const wchar_t* file, int seconds) {
+    HANDLE h = CreateFileW(file, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        std::printf("locked=0\n");
+        return 1;
+    }
+    std::printf("locked=1\n");
+    std::fflush(stdout);
+    Sleep(DWORD(seconds) * 1000);
+    CloseHandle(h);
+    return 0;
+}
+
+int ErrorText(DWORD code) {
+    wchar_t buffer[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             512, nullptr);
+    while (n > 0 && (buffer[n - 1] <= L' ' || buffer[n - 1] == L'.')) --n;
+    std::printf("text=%s\n", Utf8(std::wstring(buffer, n)).c_str());
+    return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
     std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"report") return ShowReport(argc > 2 && std::wstring(argv[2]) == L"--close");
+    if (command == L"lock" && argc > 3) return Lock(argv[2], _wtoi(argv[3]));
+    if (command == L"errortext" && argc > 2) return ErrorText(DWORD(_wtoi(argv[2])));
     HWND saver = FindSaver();
     if (!saver) {
         std::printf("no saver window\n");
@@ -138,6 +166,6 @@ int wmain(int argc, wchar_t** argv) {
                     r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
-    std::printf("usage: window_probe.exe report [--close] | hide | saver\n");
+    std::printf("usage: window_probe.exe report [--close] | hide | saver | lock FILE SECONDS | errortext CODE\n");
     return 2;
 }

@@ -93,7 +93,10 @@ void TApplication::HandleException() {
 void TApplication::ShowException(const std::wstring& message) {
     ++openReports_;
     // Task-modal: the program's other windows are disabled while it shows.
-    MessageBoxW(nullptr, ReportText(message).c_str(), Title().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    // Afterwards the window that was active gets the keyboard back.
+    HWND active = GetActiveWindow();
+    MessageBoxW(active, ReportText(message).c_str(), Title().c_str(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    if (active && IsWindow(active)) SetActiveWindow(active);
     --openReports_;
     if (openReports_ == 0 && quitAfterReport_) {
         quitAfterReport_ = false;

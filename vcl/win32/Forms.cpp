@@ -235,7 +235,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_MOUSELEAVE:
             trackingLeave_ = false;
-            if (!captured_) SetHovered(nullptr);
+            // The system also reports a leave when the window is merely disabled
+            // or deactivated; only a pointer that is really elsewhere has left.
+            if (!captured_ && !PointerOverWindow()) SetHovered(nullptr);
             return 0;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
@@ -270,6 +272,14 @@ void TForm::KeyDown(WPARAM key) {
         uint16_t k = uint16_t(key);
         OnKeyDown(this, k, CurrentShiftState());
     }
+}
+
+bool TForm::PointerOverWindow() const {
+    POINT p;
+    RECT r;
+    if (!GetCursorPos(&p) || !GetWindowRect(handle_, &r) || !PtInRect(&r, p)) return false;
+    HWND top = ChildWindowFromPointEx(GetDesktopWindow(), p, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    return top == GetAncestor(handle_, GA_ROOT);
 }
 
 TControl* TForm::ControlAt(POINT client) const {

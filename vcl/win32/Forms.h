@@ -88,6 +88,7 @@ private:
     void KeyDown(WPARAM key);
     void MouseMoved(POINT client);
     TControl* ControlAt(POINT client) const;
+    bool PointerOverWindow() const;
     void SetHovered(TControl* control);
 
     std::wstring className_;

@@ -1,0 +1,82 @@
+"""The picture file changing under a running saver: each reload (every 71st
+frame) reads it again."""
+import os
+import subprocess
+import time
+import unittest
+
+from saver import (PROBE, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours, read_report,
+                   screenshot, wait_for, xdotool)
+
+W, H = 64, 48
+RELOAD_WAIT = 30  # a reload comes every 71 frames
+
+
+class FileChanges(unittest.TestCase):
+    def setUp(self):
+        # Away from the screen's middle, where the report appears: a report
+        # under the pointer takes the pointer off the sensing square.
+        xdotool("mousemove", 300, 300)
+        self.colours = random_colours(5, W, H)
+        self.saver = Saver(bmp24(W, H, self.colours)).start()
+        self.addCleanup(self.saver.stop)
+        self.assertIsNotNone(self.saver.wait_shown())
+        time.sleep(1)
+
+    def expect_report(self, text):
+        report = wait_for(read_report, RELOAD_WAIT, interval=0.5)
+        self.assertIsNotNone(report, "no report after the file changed")
+        self.assertEqual(report["caption"], "Velorin")
+        self.assertEqual(report["text"], text)
+        return report
+
+    def expect_stopped_then_key_ends(self):
+        read_report(close=True)
+        time.sleep(1)
+        first = screenshot()
+        self.assertIsInstance(frame_steps(ppm(W, H, self.colours), first), int,
+                              "the last picture is no longer on screen")
+        time.sleep(1)
+        self.assertEqual(screenshot(), first, "the animation goes on after the failed reload")
+        xdotool("key", "Escape")
+        self.assertEqual(self.saver.wait_exit(5), 0)
+
+    def test_vanished_file_is_reported_and_the_last_picture_stays(self):
+        os.remove(self.saver.picture_path)
+        self.expect_report("Datei %s kann nicht geöffnet werden. File not found." %
+                           self.saver.windows_picture_path())
+        self.expect_stopped_then_key_ends()
+
+    def test_garbage_is_reported(self):
+        self.saver.write_picture(b"not a picture at all" * 10)
+        self.expect_report("Bitmap ist ungültig.")
+        self.expect_stopped_then_key_ends()
+
+    def test_file_held_open_without_sharing_is_reported_with_the_system_text(self):
+        lock = subprocess.Popen(["wine", PROBE, "lock", self.saver.windows_picture_path(), str(RELOAD_WAIT + 10)],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (lock.kill(), lock.wait(), lock.stdout.close()))
+        self.assertEqual(lock.stdout.readline().strip(), b"locked=1")
+        system_text = probe("errortext", "32")["text"]  # ERROR_SHARING_VIOLATION
+        self.assertTrue(system_text)
+        self.expect_report("Datei %s kann nicht geöffnet werden. %s." % (self.saver.windows_picture_path(),
+                                                                         system_text))
+        self.expect_stopped_then_key_ends()
+
+    def test_emptied_file_turns_white_without_a_report(self):
+        self.saver.write_picture(b"")
+        white = lambda: all(pixel_of(screenshot(), x, y) == (255, 255, 255) for x, y in [(0, 0), (30, 20), (63, 47)])
+        self.assertTrue(wait_for(white, RELOAD_WAIT, interval=0.5), "the picture did not turn white")
+        self.assertIsNone(read_report())
+        self.assertTrue(self.saver.running())
+
+    def test_replaced_picture_shows_at_the_next_reload(self):
+        other = random_colours(6, 80, 60)
+        self.saver.write_picture(bmp24(80, 60, other))
+        shows_other = lambda: isinstance(frame_steps(ppm(80, 60, other), screenshot()), int)
+        self.assertTrue(wait_for(shows_other, RELOAD_WAIT, interval=0.5), "the new picture never showed")
+        self.assertIsNone(read_report())
+
+
+if __name__ == "__main__":
+    unittest.main()
