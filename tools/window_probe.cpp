@@ -8,11 +8,14 @@
 //       Hides the saver's window (ShowWindow SW_HIDE).
 //   window_probe.exe saver
 //       The saver window: visible, parent and its rectangle in screen coordinates.
+//   window_probe.exe resources
+//       The saver process's GDI and USER object counts and its memory (bytes).
 //   window_probe.exe lock FILE SECONDS
 //       Holds FILE open without sharing it for SECONDS.
 //   window_probe.exe errortext CODE
 //       The system's text for an error code, as the saver reports it.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -158,6 +161,20 @@ int wmain(int argc, wchar_t** argv) {
         ShowWindowAsync(saver, SW_HIDE);
         return 0;
     }
+    if (command == L"resources") {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(saver, &pid);
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+        PROCESS_MEMORY_COUNTERS memory{};
+        memory.cb = sizeof memory;
+        K32GetProcessMemoryInfo(process, &memory, sizeof memory);
+        std::printf("gdi=%lu\nuser=%lu\nworking_set=%lu\npagefile=%lu\n",
+                    GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS),
+                    static_cast<unsigned long>(memory.WorkingSetSize),
+                    static_cast<unsigned long>(memory.PagefileUsage));
+        CloseHandle(process);
+        return 0;
+    }
     if (command == L"saver") {
         RECT r;
         GetWindowRect(saver, &r);
@@ -166,6 +183,7 @@ int wmain(int argc, wchar_t** argv) {
                     r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
-    std::printf("usage: window_probe.exe report [--close] | hide | saver | lock FILE SECONDS | errortext CODE\n");
+    std::printf("usage: window_probe.exe report [--close] | hide | saver | resources | lock FILE SECONDS |"
+                " errortext CODE\n");
     return 2;
 }
