@@ -1,8 +1,8 @@
 #include "Unit6.h"
 
 #include "Application.h"
-#include "PixelPass.h"
 #include "CommandLine.h"
+#include "PixelPass.h"
 #include "Screen.h"
 #include "StrToInt.h"
 

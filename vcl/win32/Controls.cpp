@@ -33,13 +33,11 @@ void TControl::ReadProperties(const LayoutObject& layout) {
 }
 
 void TImage::SetWidth(int v) {
-    if (AutoSize && !picture_.Graphic()) return TControl::SetWidth(v);
-    if (!AutoSize) TControl::SetWidth(v);
+    if (!AutoSize || !picture_.Graphic()) TControl::SetWidth(v);
 }
 
 void TImage::SetHeight(int v) {
-    if (AutoSize && !picture_.Graphic()) return TControl::SetHeight(v);
-    if (!AutoSize) TControl::SetHeight(v);
+    if (!AutoSize || !picture_.Graphic()) TControl::SetHeight(v);
 }
 
 void TImage::PictureChanged() {
