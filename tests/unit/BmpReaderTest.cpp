@@ -97,6 +97,19 @@ TEST(BmpReader, StatusForEachKindOfFailure) {
     }
 }
 
+// Found by fuzzing: a few bytes of RLE claiming a picture of 8000 x 8000 made
+// the reader allocate a quarter of a gigabyte. Such claims are refused.
+TEST(BmpReader, SmallRleFileCannotClaimAHugePicture) {
+    std::vector<uint8_t> rle = ReadBytes(kConformance + "good/pal8rle.bmp");
+    ASSERT_FALSE(rle.empty());
+    rle.resize(1078 + 64);  // headers, palette and a little data
+    for (int k = 0; k < 4; ++k) rle[18 + k] = rle[22 + k] = uint8_t(8000 >> (8 * k));
+    PixelImage image;
+    BmpInfo info;
+    EXPECT_EQ(DecodeBmp(rle.data(), rle.size(), image, info), DecodeStatus::Truncated);
+    EXPECT_TRUE(image.bgra.empty());
+}
+
 // A 2 x 2 picture pins the byte order and the bottom-up row order.
 TEST(BmpReader, TwoByTwoPinsByteAndRowOrder) {
     std::vector<uint8_t> file = Bmp24(2, 2, {0x0000FF, 0x00FF00,    // bottom row: blue, green

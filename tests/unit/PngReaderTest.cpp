@@ -81,6 +81,9 @@ TEST(PngReader, RefusesDamage) {
     EXPECT_EQ(DecodePng(badFilter.data(), badFilter.size(), image), DecodeStatus::Invalid);
     std::vector<uint8_t> shortData = Png(4, 4, 8, 2, {0, 1, 2, 3});
     EXPECT_EQ(DecodePng(shortData.data(), shortData.size(), image), DecodeStatus::Truncated);
+    // Found by fuzzing: a tiny stream cannot fill 4000 x 4000; refused before allocating.
+    std::vector<uint8_t> claim = Png(4000, 4000, 8, 6, {0, 1, 2, 3, 4});
+    EXPECT_EQ(DecodePng(claim.data(), claim.size(), image), DecodeStatus::Truncated);
     std::vector<uint8_t> huge = Png(100000, 100000, 8, 2, {0});
     EXPECT_EQ(DecodePng(huge.data(), huge.size(), image), DecodeStatus::TooLarge);
 }
