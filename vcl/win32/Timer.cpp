@@ -5,11 +5,11 @@
 namespace {
 const wchar_t kTimerClass[] = L"VelorinTimerWindow";
 
-void RegisterTimerClass() {
+void RegisterTimerClass(WNDPROC windowProc) {
     static bool registered = false;
     if (registered) return;
     WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = windowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kTimerClass;
     RegisterClassW(&wc);
@@ -18,11 +18,10 @@ void RegisterTimerClass() {
 }  // namespace
 
 TTimer::TTimer() {
-    RegisterTimerClass();
+    RegisterTimerClass(&TTimer::WindowProc);
     window_ = CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TTimer::WindowProc));
 }
 
 TTimer::~TTimer() {
