@@ -1,9 +1,9 @@
 // Looks at and acts on another program's windows, for the end-to-end tests.
 //
 //   window_probe.exe report [--close]
-//       The open message box: one line each for caption, text, whether it has
-//       the stop icon, its buttons, and whether the saver's window is enabled
-//       meanwhile (UTF-8). Exit code 1 when none is open. --close presses OK.
+//       The open message box: one line each for caption, text, its buttons, and
+//       whether the saver's window is enabled meanwhile (UTF-8). Exit code 1
+//       when none is open. --close presses OK.
 //   window_probe.exe hide
 //       Hides the saver's window (ShowWindow SW_HIDE).
 //   window_probe.exe saver
@@ -24,7 +24,6 @@ namespace {
 struct Report {
     HWND box = nullptr;
     std::wstring text, buttons;
-    bool stopIcon = false;
     HWND ok = nullptr;
 };
 
@@ -34,23 +33,6 @@ std::string Utf8(const std::wstring& w) {
     std::string s(size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &s[0], n, nullptr, nullptr);
     return s;
-}
-
-// Icon handles differ between processes; their pictures do not.
-std::string PixelsOf(HICON icon) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    std::string pixels(static_cast<const char*>(bits), 32 * 32 * 4);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    return pixels;
 }
 
 std::wstring ClassOf(HWND window) {
@@ -69,12 +51,9 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM param) {
     auto* report = reinterpret_cast<Report*>(param);
     std::wstring kind = ClassOf(child);
     if (_wcsicmp(kind.c_str(), L"Static") == 0) {
-        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-            HICON icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
-            report->stopIcon = icon && PixelsOf(icon) == PixelsOf(LoadIconW(nullptr, IDI_HAND));
-        } else if (!TextOf(child).empty()) {
+        // (Its icon is checked in-process by the unit tests: icon handles do not cross processes.)
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON && !TextOf(child).empty())
             report->text = TextOf(child);
-        }
     } else if (_wcsicmp(kind.c_str(), L"Button") == 0 && IsWindowVisible(child)) {
         if (!report->buttons.empty()) report->buttons += L",";
         report->buttons += TextOf(child);
@@ -104,7 +83,6 @@ int ShowReport(bool close) {
     HWND saver = FindWindowW(L"TForm6", nullptr);
     std::printf("caption=%s\n", Utf8(TextOf(report.box)).c_str());
     std::printf("text=%s\n", Utf8(report.text).c_str());
-    std::printf("stop_icon=%d\n", report.stopIcon ? 1 : 0);
     std::printf("buttons=%s\n", Utf8(report.buttons).c_str());
     std::printf("saver_enabled=%d\n", saver ? (IsWindowEnabled(saver) ? 1 : 0) : -1);
     if (close && report.ok)

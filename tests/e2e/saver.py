@@ -117,7 +117,7 @@ def window_geometry(window):
 
 
 def read_report(close=False):
-    """The open message box as a dict (caption, text, stop_icon, buttons, saver_enabled), or None."""
+    """The open message box as a dict (caption, text, buttons, saver_enabled), or None."""
     return probe("report", *(["--close"] if close else []))
 
 
