@@ -1,13 +1,14 @@
 #include "PixelPass.h"
 
 #include "ColourModel.h"
+#include "HueStepKernels.h"
 
 namespace {
 constexpr int32_t kHueStep = 5;
 constexpr int32_t kHueWrap = 360;
 }  // namespace
 
-void TurnHues(uint8_t* Line, int width) {
+void TurnHuesPlain(uint8_t* Line, int width) {
     for (int x = 0; x < width; ++x) {
         int32_t Hue;
         uint8_t Saturation, Value;
@@ -21,4 +22,16 @@ void TurnHues(uint8_t* Line, int width) {
         Line[4 * x + 1] = b;
         Line[4 * x] = c;
     }
+}
+
+bool HasAvx2() {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+void TurnHues(uint8_t* Line, int width) {
+    if (HasAvx2())
+        TurnHuesAvx2(Line, width);
+    else
+        TurnHuesSse2(Line, width);
 }

@@ -5,4 +5,8 @@
 
 #include <cstdint>
 
+// The frame loop's pass: several pixels at a time, the same results as the plain one.
 void TurnHues(uint8_t* Line, int width);
+
+// The definition: each pixel through RGBtoHSV, the hue step and HSVtoRGB.
+void TurnHuesPlain(uint8_t* Line, int width);

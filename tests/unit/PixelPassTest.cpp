@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "FpuControl.h"
+#include "HueStepKernels.h"
 
 namespace {
 using Rgb = std::array<int, 3>;
@@ -13,7 +17,7 @@ using Rgb = std::array<int, 3>;
 // A one-pixel row, turned `frames` times.
 Rgb After(Rgb colour, int frames, uint8_t alpha = 0x5A) {
     uint8_t pixel[4] = {uint8_t(colour[2]), uint8_t(colour[1]), uint8_t(colour[0]), alpha};
-    for (int i = 0; i < frames; ++i) TurnHues(pixel, 1);
+    for (int i = 0; i < frames; ++i) TurnHuesPlain(pixel, 1);
     EXPECT_EQ(pixel[3], alpha) << "the alpha byte was touched";
     return {pixel[2], pixel[1], pixel[0]};
 }
@@ -45,7 +49,81 @@ TEST(PixelPass, LargestAndSmallestChannelsStay) {
 }
 
 TEST(PixelPass, TurnsEveryPixelOfTheRowAndNoMore) {
-    std::vector<uint8_t> row = {0, 0, 255, 0, 255, 0, 0, 0, 9, 9, 9, 0, 0, 0, 255, 0};
-    TurnHues(row.data(), 3);
-    EXPECT_EQ(row, (std::vector<uint8_t>{0, 21, 255, 0, 255, 0, 21, 0, 9, 9, 9, 0, 0, 0, 255, 0}));
+    for (auto pass : {TurnHuesPlain, TurnHues}) {
+        std::vector<uint8_t> row = {0, 0, 255, 0, 255, 0, 0, 0, 9, 9, 9, 0, 0, 0, 255, 0};
+        pass(row.data(), 3);
+        EXPECT_EQ(row, (std::vector<uint8_t>{0, 21, 255, 0, 255, 0, 21, 0, 9, 9, 9, 0, 0, 0, 255, 0}));
+    }
+}
+
+namespace {
+struct FastPass {
+    const char* name;
+    void (*pass)(uint8_t*, int);
+    bool available;
+};
+
+std::vector<FastPass> FastPasses() {
+    return {{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, HasAvx2()}, {"chosen", TurnHues, true}};
+}
+
+// Every 24-bit colour once, with an alpha byte that varies too, in rows whose
+// width is no multiple of any vector width (so that row ends are covered).
+std::vector<uint8_t> EveryColour() {
+    std::vector<uint8_t> pixels(size_t(4) << 24);
+    for (uint32_t colour = 0; colour < (1u << 24); ++colour) {
+        const uint32_t pixel = colour | (colour * 0x9Du) << 24;
+        std::memcpy(&pixels[size_t(colour) * 4], &pixel, 4);
+    }
+    return pixels;
+}
+
+constexpr int kRowWidth = 4093;
+
+void TurnRows(std::vector<uint8_t>& pixels, void (*pass)(uint8_t*, int)) {
+    const size_t count = pixels.size() / 4;
+    for (size_t x = 0; x < count; x += kRowWidth)
+        pass(&pixels[x * 4], int(std::min<size_t>(kRowWidth, count - x)));
+}
+}  // namespace
+
+// The fast passes must give the plain pass's pixels for every colour there is.
+TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
+    SetExtendedPrecision();
+    const std::vector<uint8_t> original = EveryColour();
+    std::vector<uint8_t> expected = original;
+    TurnRows(expected, TurnHuesPlain);
+    for (const FastPass& fast : FastPasses()) {
+        if (!fast.available) {
+            std::printf("[ SKIPPED  ] %s: not on this processor\n", fast.name);
+            continue;
+        }
+        std::vector<uint8_t> turned = original;
+        TurnRows(turned, fast.pass);
+        int reported = 0;
+        for (uint32_t colour = 0; colour < (1u << 24) && reported < 5; ++colour) {
+            if (std::memcmp(&turned[size_t(colour) * 4], &expected[size_t(colour) * 4], 4) == 0) continue;
+            ++reported;
+            ADD_FAILURE() << fast.name << ": colour " << std::hex << colour << " became "
+                          << +turned[colour * 4 + 2] << "," << +turned[colour * 4 + 1] << "," << +turned[colour * 4]
+                          << " instead of " << +expected[colour * 4 + 2] << "," << +expected[colour * 4 + 1] << ","
+                          << +expected[colour * 4];
+        }
+    }
+}
+
+// Rows of every short length, so that each way of ending a row is taken.
+TEST(PixelPass, FastPassesTurnShortRowsAndLeaveTheRestAlone) {
+    SetExtendedPrecision();
+    std::vector<uint8_t> source(4 * 40);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 37 + 11);
+    for (const FastPass& fast : FastPasses()) {
+        if (!fast.available) continue;
+        for (int width = 0; width <= 17; ++width) {
+            std::vector<uint8_t> expected = source, turned = source;
+            TurnHuesPlain(expected.data() + 4, width);
+            fast.pass(turned.data() + 4, width);
+            EXPECT_EQ(turned, expected) << fast.name << ", width " << width;
+        }
+    }
 }
