@@ -124,7 +124,8 @@ void Report(const char* name, const Picture& file, double floor) {
         void (*pass)(uint8_t*, int);
         bool available;
     };
-    const Variant variants[] = {{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, HasAvx2()}};
+    const Variant variants[] = {{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, HasAvx2()},
+                                {"AVX-512", TurnHuesAvx512, HasAvx512()}};
     for (const Variant& v : variants) {
         if (!v.available) {
             std::printf("fast pass, %s                 not available on this processor\n", v.name);

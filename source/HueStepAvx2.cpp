@@ -31,6 +31,7 @@ struct Lanes8 {
         return reinterpret_cast<Int>(_mm256_blendv_epi8(reinterpret_cast<__m256i>(no), reinterpret_cast<__m256i>(yes),
                                                         reinterpret_cast<__m256i>(mask)));
     }
+    static Int Abs(Int x) { return reinterpret_cast<Int>(_mm256_abs_epi32(reinterpret_cast<__m256i>(x))); }
     static Float Max(Float a, Float b) { return _mm256_max_ps(a, b); }
     // Conversion by the rounding mode, nearest with ties to even.
     static Int RoundToInt(Float x) { return reinterpret_cast<Int>(_mm256_cvtps_epi32(x)); }
@@ -43,7 +44,8 @@ struct Lanes8 {
         return reinterpret_cast<Int>(
             _mm256_mullo_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
     }
-    static bool Any(Int mask) { return _mm256_movemask_epi8(reinterpret_cast<__m256i>(mask)) != 0; }
+    // One bit per lane, from the lane's sign.
+    static unsigned LaneBits(Int mask) { return unsigned(_mm256_movemask_ps(reinterpret_cast<__m256>(mask))); }
 };
 }  // namespace
 

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "PixelPass.h"
+#include "ColourModel.h"
 
 namespace {
 
@@ -79,6 +79,7 @@ struct Constants {
     VFloat minusOne = Splat<VFloat>(-1.0f);
     VInt i1 = Splat<VInt>(1), i2 = Splat<VInt>(2), i4 = Splat<VInt>(4);
     VInt i350 = Splat<VInt>(350), i5 = Splat<VInt>(5), i60 = Splat<VInt>(60);
+    VInt i119 = Splat<VInt>(119), i120 = Splat<VInt>(120), i239 = Splat<VInt>(239);
     VInt sixtieth = Splat<VInt>(1093);  // floor(h * 1093 / 65536) = floor(h / 60) for h < 360
     VFloat rampUnit = Splat<VFloat>(1.0f / 15300), f15300 = Splat<VFloat>(15300.0f);
     VInt magnitude = Splat<VInt>(0x7FFFFFFF), half = Bits(Splat<VFloat>(7650.0f));
@@ -165,6 +166,7 @@ template <class VInt>
 struct Turned {
     VInt pixels;
     VInt onHalf;
+    VInt hueAndSaturation;  // what HSVtoRGB needs there: h | S << 16
 };
 
 template <class Lanes>
@@ -178,15 +180,14 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     const VInt Maximum = reinterpret_cast<VInt>(Larger(largestOfTwo, c.red)) & k.byte;
     const VInt Minimum = reinterpret_cast<VInt>(Smaller(smallestOfTwo, c.red)) & k.byte;
     const VInt Middle = reinterpret_cast<VInt>(Larger(smallestOfTwo, Smaller(largestOfTwo, c.red))) & k.byte;
-    const VInt grey = (Maximum == Minimum);
 
     // Saturation = MulDiv(span, 255, Maximum): (255 * span + Maximum div 2) div Maximum;
     // 0 for grey, whose channels then all stay as they are.
+    const VInt span = Maximum - Minimum;
     const VFloat V = __builtin_convertvector(Maximum, VFloat);
-    const VFloat halfMaximum = __builtin_convertvector(Maximum >> 1, VFloat);
-    const VFloat exactSpan = __builtin_convertvector(Maximum - Minimum, VFloat);
-    const VFloat spanOrOne = __builtin_convertvector(Maximum - Minimum - grey, VFloat);
-    const VInt S = __builtin_convertvector((exactSpan * k.f255 + halfMaximum) / Lanes::Max(V, k.one), VInt);
+    const VFloat numerator = __builtin_convertvector((span << 8) - span + (Maximum >> 1), VFloat);
+    const VInt S = __builtin_convertvector(numerator / Lanes::Max(V, k.one), VInt);
+    const VFloat spanOrOne = Lanes::Max(__builtin_convertvector(span, VFloat), k.one);
     const VFloat VS = V * __builtin_convertvector(S, VFloat);
     const VFloat VSUnits = VS * k.rampUnit;  // S * V / 15300, near enough to round correctly
 
@@ -196,48 +197,75 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     // The step: h 0..350 becomes h + 5, h 351..360 becomes h - 350.
     Hue = Lanes::Select(Hue > k.i350, Hue - k.i350, Hue + k.i5);
 
-    // HSVtoRGB's sector and its middle channel, t2 (odd sectors) or t3 (even).
+    // HSVtoRGB's sector and its middle channel, t2 = Ramp(S, 6e) in odd sectors and
+    // t3 = Ramp(S, 360 - 6e) in even ones, e = h - 60 sector: either way the hue's
+    // distance in steps of 6 degrees from 60, 180 or 300, whichever is in its third.
     const VInt sector = Lanes::MultiplyHigh16(Hue, k.sixtieth);
-    const VInt e = Hue - Lanes::MultiplyLow16(sector, k.i60);
-    const VFloat steps = __builtin_convertvector(Lanes::Select(-(sector & k.i1), e, k.i60 - e), VFloat);
+    const VInt centre = k.i60 + ((Hue > k.i119) & k.i120) + ((Hue > k.i239) & k.i120);
+    const VFloat steps = __builtin_convertvector(Lanes::Abs(Hue - centre), VFloat);
     const VFloat lowered = VS * steps;  // exact, below 2^22
     const VInt drop = Lanes::RoundToInt(VSUnits * steps);
     const VFloat remainder = lowered - __builtin_convertvector(drop, VFloat) * k.f15300;
     const VInt onHalf = (Bits(remainder) & k.magnitude) == k.half;
     const VInt NewMiddle = Maximum - drop;
 
-    return {(p & k.alpha) | Arrange<Lanes>(t, sector, Maximum, NewMiddle, Minimum), onHalf};
+    const VInt turned = (p & k.alpha) | Arrange<Lanes>(t, sector, Maximum, NewMiddle, Minimum);
+    return {Lanes::Select(onHalf, p, turned), onHalf, Hue | (S << 16)};
 }
 
+// Turns a group in place; a lane whose middle channel fell on a half keeps its
+// pixel and has its bit set in the result, its hue and saturation in `left`.
 template <class Lanes>
-Inline void TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, uint8_t* pixels) {
-    using VInt = typename Lanes::Int;
-    VInt p;
+Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, uint8_t* pixels,
+                            typename Lanes::Int& left) {
+    typename Lanes::Int p;
     __builtin_memcpy(&p, pixels, sizeof p);
-    const Turned<VInt> turned = TurnGroup<Lanes>(k, t, p);
+    const auto turned = TurnGroup<Lanes>(k, t, p);
     __builtin_memcpy(pixels, &turned.pixels, sizeof p);
-    if (__builtin_expect(Lanes::Any(turned.onHalf), 0)) {
-        for (unsigned lane = 0; lane < sizeof p / 4; ++lane) {
-            if (!turned.onHalf[lane]) continue;
-            const int32_t original = p[lane];
-            __builtin_memcpy(pixels + 4 * lane, &original, 4);
-            TurnHuesPlain(pixels + 4 * lane, 1);
-        }
+    left = turned.hueAndSaturation;
+    return Lanes::LaneBits(turned.onHalf);
+}
+
+// HSVtoRGB itself for the pixels left on a half, after their block of groups:
+// deciding within the loop would stall it on every such group.
+template <class VInt>
+void TurnLeftPixels(uint8_t* group, unsigned lanes, const VInt& hueAndSaturation) {
+    for (int lane = 0; lanes != 0; ++lane, lanes >>= 1) {
+        if (!(lanes & 1)) continue;
+        uint8_t* pixel = group + 4 * lane;
+        const uint8_t Value = pixel[0] > pixel[1] ? (pixel[0] > pixel[2] ? pixel[0] : pixel[2])
+                                                  : (pixel[1] > pixel[2] ? pixel[1] : pixel[2]);
+        const int32_t packed = HSVtoRGB(hueAndSaturation[lane] & 0xFFFF, uint8_t(hueAndSaturation[lane] >> 16), Value);
+        pixel[2] = uint8_t(packed), pixel[1] = uint8_t(packed >> 8), pixel[0] = uint8_t(packed >> 16);
     }
 }
 
-// The row: whole groups, then the last few pixels through a padded group.
+// The row: blocks of whole groups, then the last few pixels through a padded group.
 template <class Lanes>
 void TurnRow(uint8_t* Line, int width) {
     constexpr int lanes = sizeof(typename Lanes::Int) / 4;
+    constexpr int kBlock = 64;
     const Constants<Lanes> k;
     const TablesOf<Lanes> t;
     int x = 0;
-    for (; x + lanes <= width; x += lanes) TurnGroupAt<Lanes>(k, t, Line + 4 * x);
+    while (x + lanes <= width) {
+        int left[kBlock];
+        unsigned leftLanes[kBlock];
+        typename Lanes::Int leftHues[kBlock];
+        int count = 0;
+        for (int group = 0; group < kBlock && x + lanes <= width; ++group, x += lanes) {
+            const unsigned onHalf = TurnGroupAt<Lanes>(k, t, Line + 4 * x, leftHues[count]);
+            left[count] = x;
+            leftLanes[count] = onHalf;
+            count += onHalf != 0;
+        }
+        for (int i = 0; i < count; ++i) TurnLeftPixels(Line + 4 * left[i], leftLanes[i], leftHues[i]);
+    }
     if (x < width) {
         uint8_t tail[lanes * 4] = {};
         __builtin_memcpy(tail, Line + 4 * x, 4 * (width - x));
-        TurnGroupAt<Lanes>(k, t, tail);
+        typename Lanes::Int hues;
+        TurnLeftPixels(tail, TurnGroupAt<Lanes>(k, t, tail, hues), hues);
         __builtin_memcpy(Line + 4 * x, tail, 4 * (width - x));
     }
 }

@@ -15,6 +15,7 @@ struct Lanes4 {
     static V Select(Int mask, V yes, V no) {
         return ::Select(mask, yes, no);
     }
+    static Int Abs(Int x) { return Select(x >> 31, -x, x); }
     static Float Max(Float a, Float b) { return _mm_max_ps(a, b); }
     // Conversion by the rounding mode, nearest with ties to even.
     static Int RoundToInt(Float x) { return reinterpret_cast<Int>(_mm_cvtps_epi32(x)); }
@@ -25,7 +26,8 @@ struct Lanes4 {
     static Int MultiplyLow16(Int a, Int b) {
         return reinterpret_cast<Int>(_mm_mullo_epi16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
     }
-    static bool Any(Int mask) { return _mm_movemask_epi8(reinterpret_cast<__m128i>(mask)) != 0; }
+    // One bit per lane, from the lane's sign.
+    static unsigned LaneBits(Int mask) { return unsigned(_mm_movemask_ps(reinterpret_cast<__m128>(mask))); }
 };
 }  // namespace
 

@@ -29,8 +29,16 @@ bool HasAvx2() {
     return available;
 }
 
+bool HasAvx512() {
+    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512dq");
+    return available;
+}
+
 void TurnHues(uint8_t* Line, int width) {
-    if (HasAvx2())
+    if (HasAvx512())
+        TurnHuesAvx512(Line, width);
+    else if (HasAvx2())
         TurnHuesAvx2(Line, width);
     else
         TurnHuesSse2(Line, width);

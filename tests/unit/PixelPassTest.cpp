@@ -64,7 +64,8 @@ struct FastPass {
 };
 
 std::vector<FastPass> FastPasses() {
-    return {{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, HasAvx2()}, {"chosen", TurnHues, true}};
+    return {{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, HasAvx2()}, {"AVX-512", TurnHuesAvx512, HasAvx512()},
+            {"chosen", TurnHues, true}};
 }
 
 // Every 24-bit colour once, with an alpha byte that varies too, in rows whose
