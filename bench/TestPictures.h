@@ -1,0 +1,44 @@
+// The benchmark pictures, 1920 x 1080, 4 bytes a pixel: blue, green, red, 0.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+constexpr int kPictureWidth = 1920, kPictureHeight = 1080;
+constexpr size_t kPicturePixels = size_t(kPictureWidth) * kPictureHeight;
+
+// Smooth gradients with fine grain, like a photograph's colours.
+inline std::vector<uint8_t> PhotoLike() {
+    std::vector<uint8_t> pixels(kPicturePixels * 4);
+    uint32_t noise = 12345;
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
+            noise = noise * 1103515245 + 12345;
+            int grain = int((noise >> 16) % 9) - 4;
+            double t = x / double(kPictureWidth), u = y / double(kPictureHeight);
+            auto channel = [&](double v) { return uint8_t(std::clamp(int(v * 255) + grain, 0, 255)); };
+            uint8_t* p = &pixels[(size_t(y) * kPictureWidth + x) * 4];
+            p[2] = channel(0.5 + 0.45 * std::sin(6 * t + 2 * u));
+            p[1] = channel(0.45 + 0.4 * std::sin(4 * u + 3 * t + 1));
+            p[0] = channel(0.4 + 0.35 * std::cos(5 * t - 3 * u));
+            p[3] = 0;
+        }
+    return pixels;
+}
+
+// Distinct colours in random order: a bijective mix of the pixel's index.
+inline std::vector<uint8_t> RandomColours() {
+    std::vector<uint8_t> pixels(kPicturePixels * 4);
+    for (uint32_t i = 0; i < kPicturePixels; ++i) {
+        uint32_t c = i;
+        for (int round = 0; round < 3; ++round) {
+            c = (c * 0x9E3779u + 0x7F4A7Cu) & 0xFFFFFF;  // odd multiplier: a bijection mod 2^24
+            c ^= c >> 11;
+        }
+        uint8_t* p = &pixels[size_t(i) * 4];
+        p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16), p[3] = 0;
+    }
+    return pixels;
+}
