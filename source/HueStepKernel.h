@@ -12,8 +12,8 @@
 //   so only the middle channel is computed: V - S * V * j / 15300 with j the
 //   sector's step count (e or 60 - e), rounded. Integers up to 2^24 are exact in
 //   floats, so the remainder tells whether the quotient lies on a half; only then
-//   does extended rounding decide, and such pixels (a few in a thousand) take
-//   the plain path.
+//   does extended rounding decide, and such pixels (a few in a thousand) are
+//   finished by HSVtoRGB itself.
 //
 // Included by one source file per instruction set, each with its own vector
 // width; everything here has internal linkage so that no code compiled for a
@@ -27,7 +27,7 @@
 
 namespace {
 
-// One group is a few hundred instructions; it must stay in the row's loop.
+// A group is some eighty instructions; it must stay inside the row's loop.
 #define Inline __attribute__((always_inline)) inline
 
 template <class VInt>
@@ -161,7 +161,7 @@ Inline VInt Arrange(const TablesOf<Lanes>& t, VInt sector, VInt Maximum, VInt Ne
 }
 
 // One group turned: the new pixels, and a mask of the lanes whose middle channel
-// fell on an exact half and must take the plain path instead.
+// fell on an exact half, which keep their pixel for HSVtoRGB to finish.
 template <class VInt>
 struct Turned {
     VInt pixels;
