@@ -13,4 +13,13 @@ void SetExtendedPrecision() {
     word = static_cast<uint16_t>((word & ~(FpuPrecisionMask | FpuRoundingMask)) | FpuPrecision64 |
                                  FpuRoundNearest);
     SetFpuControlWord(word);
+    SetSseControlWord(GetSseControlWord() & ~SseRoundingMask);
 }
+
+uint32_t GetSseControlWord() {
+    uint32_t word;
+    __asm__ volatile("stmxcsr %0" : "=m"(word));
+    return word;
+}
+
+void SetSseControlWord(uint32_t word) { __asm__ volatile("ldmxcsr %0" : : "m"(word)); }

@@ -8,11 +8,16 @@ uint16_t GetFpuControlWord();
 void SetFpuControlWord(uint16_t word);
 
 // Sets precision control to 64 bits and rounding to nearest, keeping the
-// exception masks as they are.
+// exception masks as they are; the SSE unit's rounding too goes to nearest
+// (the fast pixel pass rounds there).
 void SetExtendedPrecision();
+
+uint32_t GetSseControlWord();
+void SetSseControlWord(uint32_t word);
 
 constexpr uint16_t FpuPrecisionMask = 0x0300;
 constexpr uint16_t FpuPrecision64 = 0x0300;
 constexpr uint16_t FpuPrecision53 = 0x0200;
 constexpr uint16_t FpuRoundingMask = 0x0C00;
 constexpr uint16_t FpuRoundNearest = 0x0000;
+constexpr uint32_t SseRoundingMask = 0x6000;

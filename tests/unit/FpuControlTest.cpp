@@ -16,3 +16,14 @@ TEST(FpuControl, SetExtendedPrecisionLeavesFiftyThreeBitsAndKeepsMasks) {
     }
     SetFpuControlWord(saved);
 }
+
+// The vector pixel pass rounds by the SSE unit's mode.
+TEST(FpuControl, SetExtendedPrecisionRoundsTheSseUnitToNearest) {
+    const uint32_t saved = GetSseControlWord();
+    for (uint32_t rounding : {0x2000u, 0x4000u, 0x6000u}) {
+        SetSseControlWord(0x1F80u | rounding);  // all exceptions masked, rounding down / up / to zero
+        SetExtendedPrecision();
+        EXPECT_EQ(GetSseControlWord(), 0x1F80u) << std::hex << rounding;
+    }
+    SetSseControlWord(saved);
+}
