@@ -80,6 +80,13 @@ FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int cyc
     return {Median(firsts), Median(steady), count, bytes};
 }
 
+const char* WidestAvailable() {
+    const char* name = "";
+    for (const HueStepVariant& v : HueStepVariants())
+        if (v.available) name = v.name;
+    return name;
+}
+
 void Report(const char* name, const Picture& file, double floor) {
     Picture picture = file;
     std::vector<double> plainTimes;
@@ -88,24 +95,17 @@ void Report(const char* name, const Picture& file, double floor) {
 
     std::printf("== %s, 1920 x 1080\n", name);
     std::printf("plain pass                      %8.2f ms\n", plain);
-    struct Variant {
-        const char* name;
-        void (*pass)(uint8_t*, int);
-        bool available;
-    };
-    const Variant variants[] = {{"SSE2,", TurnHuesSse2, true}, {"AVX2,", TurnHuesAvx2, HasAvx2()},
-                                {"AVX-512,", TurnHuesAvx512, HasAvx512()}};
-    for (const Variant& v : variants) {
+    for (const HueStepVariant& v : HueStepVariants()) {
         if (!v.available) {
-            std::printf("fast pass, %-7s             not available on this processor\n", v.name);
+            std::printf("fast pass %-8s not available on this processor\n", v.name);
             continue;
         }
         const FastFigures fast = FastCycles(file, v.pass, 3);
-        std::printf("fast pass, %-8ssteady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
+        std::printf("fast pass %-8s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
                     v.name, fast.steady, plain / fast.steady, fast.steady / floor);
-        std::printf("fast pass, %-8sfirst frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
+        std::printf("fast pass %-8s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
                     fast.first / fast.steady);
-        std::printf("fast pass, %-8smemory        %8ld allocations, %ld bytes in %d frames\n", v.name,
+        std::printf("fast pass %-8s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
                     fast.allocations, fast.bytes, 3 * kReloadPeriod);
     }
 }
@@ -132,7 +132,7 @@ int main() {
     const double floor = Median(floorTimes);
 
     std::printf("memory floor (in-place SSE2)    %8.2f ms\n", floor);
-    std::printf("first frame of the process      %8.2f ms  (%s)\n", startFrame, HasAvx512() ? "AVX-512" : HasAvx2() ? "AVX2" : "SSE2");
+    std::printf("first frame of the process      %8.2f ms  (%s)\n", startFrame, WidestAvailable());
     Report("photo-like picture", photo, floor);
     Report("2,073,600 distinct random colours", RandomColours(), floor);
     return 0;

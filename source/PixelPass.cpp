@@ -24,22 +24,19 @@ void TurnHuesPlain(uint8_t* Line, int width) {
     }
 }
 
-bool HasAvx2() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
-bool HasAvx512() {
-    static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                                  __builtin_cpu_supports("avx512dq");
-    return available;
+std::array<HueStepVariant, 3> HueStepVariants() {
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512dq");
+    return {{{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, avx2}, {"AVX-512", TurnHuesAvx512, avx512}}};
 }
 
 void TurnHues(uint8_t* Line, int width) {
-    if (HasAvx512())
-        TurnHuesAvx512(Line, width);
-    else if (HasAvx2())
-        TurnHuesAvx2(Line, width);
-    else
-        TurnHuesSse2(Line, width);
+    static const auto widest = [] {
+        auto pass = TurnHuesSse2;
+        for (const HueStepVariant& variant : HueStepVariants())
+            if (variant.available) pass = variant.pass;
+        return pass;
+    }();
+    widest(Line, width);
 }

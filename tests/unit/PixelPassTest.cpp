@@ -57,15 +57,11 @@ TEST(PixelPass, TurnsEveryPixelOfTheRowAndNoMore) {
 }
 
 namespace {
-struct FastPass {
-    const char* name;
-    void (*pass)(uint8_t*, int);
-    bool available;
-};
-
-std::vector<FastPass> FastPasses() {
-    return {{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, HasAvx2()}, {"AVX-512", TurnHuesAvx512, HasAvx512()},
-            {"chosen", TurnHues, true}};
+std::vector<HueStepVariant> FastPasses() {
+    std::vector<HueStepVariant> passes;
+    for (const HueStepVariant& variant : HueStepVariants()) passes.push_back(variant);
+    passes.push_back({"chosen", TurnHues, true});
+    return passes;
 }
 
 // Every 24-bit colour once, with an alpha byte that varies too, in rows whose
@@ -94,7 +90,7 @@ TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
     const std::vector<uint8_t> original = EveryColour();
     std::vector<uint8_t> expected = original;
     TurnRows(expected, TurnHuesPlain);
-    for (const FastPass& fast : FastPasses()) {
+    for (const HueStepVariant& fast : FastPasses()) {
         if (!fast.available) {
             std::printf("[ SKIPPED  ] %s: not on this processor\n", fast.name);
             continue;
@@ -118,7 +114,7 @@ TEST(PixelPass, FastPassesTurnShortRowsAndLeaveTheRestAlone) {
     SetExtendedPrecision();
     std::vector<uint8_t> source(4 * 40);
     for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 37 + 11);
-    for (const FastPass& fast : FastPasses()) {
+    for (const HueStepVariant& fast : FastPasses()) {
         if (!fast.available) continue;
         for (int width = 0; width <= 17; ++width) {
             std::vector<uint8_t> expected = source, turned = source;
