@@ -43,11 +43,11 @@ TEST(BmpReader, GoodFilesMatchTheirExpectedPictures) {
     ASSERT_GE(names.size(), 20u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> bytes = ReadBytes(kConformance + "good/" + name);
+        std::vector<uint8_t> bytes = ReadBytes(kTestPictures + "good/" + name);
         PixelImage image;
         BmpInfo info;
         ASSERT_EQ(DecodeBmp(bytes.data(), bytes.size(), image, info), DecodeStatus::Ok);
-        RgbPicture expected = ReadPpm(kConformance + "good-expected/" + name.substr(0, name.size() - 4) + ".ppm");
+        RgbPicture expected = ReadPpm(kTestPictures + "good-expected/" + name.substr(0, name.size() - 4) + ".ppm");
         ASSERT_GT(expected.width, 0);
         // Widening 5- and 6-bit channels may differ by one; everything else is exact.
         int tolerance = info.bitsPerPixel == 16 ? 1 : 0;
@@ -59,7 +59,7 @@ TEST(BmpReader, GoodFilesMatchTheirExpectedPictures) {
 TEST(BmpReader, BadFilesAreRefusedOrLoadWithinBounds) {
     for (const std::string& name : ListFolder("bad")) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> bytes = ReadBytes(kConformance + "bad/" + name);
+        std::vector<uint8_t> bytes = ReadBytes(kTestPictures + "bad/" + name);
         PixelImage image;
         BmpInfo info;
         DecodeStatus status = DecodeBmp(bytes.data(), bytes.size(), image, info);
@@ -73,7 +73,7 @@ TEST(BmpReader, BadFilesAreRefusedOrLoadWithinBounds) {
 }
 
 TEST(BmpReader, StatusForEachKindOfFailure) {
-    std::vector<uint8_t> good = ReadBytes(kConformance + "good/rgb24.bmp");
+    std::vector<uint8_t> good = ReadBytes(kTestPictures + "good/rgb24.bmp");
     ASSERT_FALSE(good.empty());
     struct Case { const char* what; std::vector<uint8_t> bytes; DecodeStatus status; };
     std::vector<Case> cases = {
@@ -84,7 +84,7 @@ TEST(BmpReader, StatusForEachKindOfFailure) {
         {"half the info header", std::vector<uint8_t>(good.begin(), good.begin() + 34), DecodeStatus::Truncated},
         {"pixels cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), DecodeStatus::Truncated},
         {"no signature", std::vector<uint8_t>(14, 'x'), DecodeStatus::Invalid},
-        {"huge header claim", ReadBytes(kConformance + "bad/reallybig.bmp"), DecodeStatus::TooLarge},
+        {"huge header claim", ReadBytes(kTestPictures + "bad/reallybig.bmp"), DecodeStatus::TooLarge},
     };
     cases[6].bytes.resize(100, 0);
     Case zeroWidth{"zero width", good, DecodeStatus::Invalid};
@@ -100,7 +100,7 @@ TEST(BmpReader, StatusForEachKindOfFailure) {
 // Found by fuzzing: a few bytes of RLE claiming a picture of 8000 x 8000 made
 // the reader allocate a quarter of a gigabyte. Such claims are refused.
 TEST(BmpReader, SmallRleFileCannotClaimAHugePicture) {
-    std::vector<uint8_t> rle = ReadBytes(kConformance + "good/pal8rle.bmp");
+    std::vector<uint8_t> rle = ReadBytes(kTestPictures + "good/pal8rle.bmp");
     ASSERT_FALSE(rle.empty());
     rle.resize(1078 + 64);  // headers, palette and a little data
     for (int k = 0; k < 4; ++k) rle[18 + k] = rle[22 + k] = uint8_t(8000 >> (8 * k));

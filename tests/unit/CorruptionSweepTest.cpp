@@ -44,7 +44,7 @@ void Sweep(const std::vector<uint8_t>& original, const std::string& name, Check 
 TEST(CorruptionSweep, BitmapsOfEveryKind) {
     for (const char* file : {"pal1.bmp", "pal4rle.bmp", "pal8os2.bmp", "pal8rle.bmp", "rgb16-565.bmp",
                              "rgb32bf.bmp", "pal8v5.bmp"}) {
-        std::vector<uint8_t> bytes = ReadBytes(kConformance + "good/" + file);
+        std::vector<uint8_t> bytes = ReadBytes(kTestPictures + "good/" + file);
         // Large files: the headers, the palette and the first rows are where damage matters.
         if (bytes.size() > 3000) bytes.resize(3000);
         Sweep(bytes, file, ExpectCleanBmp);

@@ -24,7 +24,7 @@ std::wstring MessageOf(const std::vector<uint8_t>& bytes) {
 
 TEST(Bitmap, ResizingKeepsTheTopLeftAndFillsNewAreaWhite) {
     TBitmap bitmap;
-    bitmap.LoadFromBytes(ReadBytes(kConformance + "good/rgb24.bmp"));  // 127 x 64
+    bitmap.LoadFromBytes(ReadBytes(kTestPictures + "good/rgb24.bmp"));  // 127 x 64
     ASSERT_EQ(bitmap.Width(), 127);
     const uint32_t topLeft = PixelAt(bitmap, 0, 0), inner = PixelAt(bitmap, 100, 50);
     bitmap.SetPixelFormat(pf32bit);
@@ -65,18 +65,18 @@ TEST(Bitmap, RecordsTheDepthItWasLoadedWith) {
                           {"rgb24.bmp", pf24bit}, {"rgb32.bmp", pf32bit}};
     for (const Case& c : cases) {
         TBitmap bitmap;
-        bitmap.LoadFromBytes(ReadBytes(kConformance + "good/" + c.file));
+        bitmap.LoadFromBytes(ReadBytes(kTestPictures + "good/" + c.file));
         EXPECT_EQ(bitmap.PixelFormat(), c.format) << c.file;
     }
 }
 
 TEST(Bitmap, FailuresCarryThePlatformMessages) {
-    std::vector<uint8_t> good = ReadBytes(kConformance + "good/rgb24.bmp");
+    std::vector<uint8_t> good = ReadBytes(kTestPictures + "good/rgb24.bmp");
     EXPECT_EQ(MessageOf({}), L"");
     EXPECT_EQ(MessageOf({'B', 'M', 0}), L"Stream-Lesefehler");
     EXPECT_EQ(MessageOf(std::vector<uint8_t>(good.begin(), good.end() - 10)), L"Stream-Lesefehler");
     EXPECT_EQ(MessageOf(std::vector<uint8_t>(60, 'Z')), L"Bitmap ist ung\u00fcltig");
-    EXPECT_EQ(MessageOf(ReadBytes(kConformance + "bad/reallybig.bmp")), L"Zu wenig Arbeitsspeicher");
+    EXPECT_EQ(MessageOf(ReadBytes(kTestPictures + "bad/reallybig.bmp")), L"Zu wenig Arbeitsspeicher");
     // A valid header of 30000 x 30000 at 24 bits: refused before anything is allocated.
     std::vector<uint8_t> huge(good.begin(), good.begin() + 54);
     for (int k = 0; k < 4; ++k) huge[18 + k] = huge[22 + k] = uint8_t(30000 >> (8 * k));
@@ -87,11 +87,11 @@ TEST(Picture, FailedLoadKeepsTheCurrentPicture) {
     TPicture picture;
     int changes = 0;
     picture.OnChange = [&] { ++changes; };
-    picture.LoadFromFile(L"../shared/conformance/bmp/good/pal8.bmp");
+    picture.LoadFromFile(L"tests/data/bmp/good/pal8.bmp");
     ASSERT_NE(picture.Graphic(), nullptr);
     EXPECT_EQ(changes, 1);
     TGraphic* loaded = picture.Graphic();
-    EXPECT_THROW(picture.LoadFromFile(L"../shared/conformance/bmp/bad/shortfile.bmp"), EReadError);
+    EXPECT_THROW(picture.LoadFromFile(L"tests/data/bmp/bad/shortfile.bmp"), EReadError);
     EXPECT_THROW(picture.LoadFromFile(L"no such file.bmp"), EFOpenError);
     EXPECT_EQ(picture.Graphic(), loaded);
     EXPECT_EQ(changes, 1);

@@ -11,7 +11,7 @@
 
 #include "PixelImage.h"
 
-inline const std::string kConformance = "../shared/conformance/bmp/";
+inline const std::string kTestPictures = "tests/data/bmp/";
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,10 +37,10 @@ inline RgbPicture ReadPpm(const std::string& path) {
     return picture;
 }
 
-// The names of the files in a conformance folder, sorted.
+// The names of the files in a folder of tests/data/bmp, sorted.
 inline std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kConformance + folder))
+    for (const auto& entry : std::filesystem::directory_iterator(kTestPictures + folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
