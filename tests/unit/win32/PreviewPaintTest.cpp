@@ -36,7 +36,7 @@ TEST(PreviewPaint, PreviewPictureOverTheStretchedFilePicture) {
     TLayoutOnly form;
     form.Create();
     auto file = std::make_unique<TBitmap>();
-    file->LoadFromBytes(ReadBytes(kConformance + "good/rgb24.bmp"));  // 127 x 64
+    file->LoadFromBytes(ReadBytes(kTestPictures + "good/rgb24.bmp"));  // 127 x 64
     TBitmap* picture = file.get();
     form.Image1->Picture()->SetGraphic(std::move(file));
     form.Image2->SetVisible(true);
