@@ -182,8 +182,6 @@ class Saver:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-            subprocess.run(["pkill", "-f", "Velorin.scr"])
-            time.sleep(0.3)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
