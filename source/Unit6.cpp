@@ -2,6 +2,8 @@
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "FramePace.h"
+#include "MessageWaiter.h"
 #include "PixelPass.h"
 #include "Screen.h"
 #include "StrToInt.h"
@@ -12,6 +14,9 @@ bool Schliessbar = false;
 
 namespace {
 constexpr int kReloadPeriod = 71;
+// Two hue turns a second at most: a bright region then flashes no more than
+// twice a second, below the three flashes photosensitivity guidance allows.
+constexpr int kMostFramesPerSecond = 2 * kReloadPeriod;
 
 // Whether FormCreate got past loading the picture. When the load fails, the
 // rest of the set-up never runs; the run then ends once the report is closed.
@@ -104,8 +109,11 @@ void TForm6::Timer1Timer(TObject*) {
 }
 
 void TForm6::Proggy() {
+    TMessageWaiter waiter;
+    TFramePace pace(waiter, kMostFramesPerSecond);
     int32_t i = 0;
     do {
+        pace.FrameStarts();
         ++i;
         if (i == kReloadPeriod) {
             Image1->Picture()->LoadFromFile(PictureFileName());
@@ -122,5 +130,6 @@ void TForm6::Proggy() {
 
         Image1->Invalidate();
         Application->ProcessMessages();
+        pace.WaitForNextFrame(BeendenX);
     } while (!BeendenX);
 }

@@ -8,17 +8,21 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cwctype>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "FpuControl.h"
+#include "HueStepKernels.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 
 namespace {
 constexpr int kRedSquare = 16, kSampleX = 4, kSampleY = 4;
+constexpr int kFramesPerTurn = 71;  // one hue turn between two reloads
 
 bool WritePicture(const std::wstring& path) {
     std::vector<uint8_t> pixels = PhotoLike();
@@ -61,6 +65,76 @@ std::map<COLORREF, int> RedCycle() {
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER frequency) {
     return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
+
+// The frame loop's pass over the picture: the median of a few frames, in seconds.
+double PassSeconds(std::vector<uint8_t> pixels) {
+    LARGE_INTEGER frequency, from, to;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> times;
+    for (int frame = 0; frame < 10; ++frame) {
+        QueryPerformanceCounter(&from);
+        for (int y = 0; y < kPictureHeight; ++y) TurnHues(&pixels[size_t(y) * kPictureWidth * 4], kPictureWidth);
+        QueryPerformanceCounter(&to);
+        if (frame > 0) times.push_back(Seconds(from, to, frequency));  // the first one warms the caches
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+const char* PassName() {
+    const char* name = "";
+    for (const HueStepVariant& variant : HueStepVariants())
+        if (variant.available) name = variant.name;
+    return name;
+}
+
+std::string ReadAll(const std::wstring& path) {
+    std::string text;
+    FILE* in = _wfopen(path.c_str(), L"rb");
+    if (!in) return text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    fclose(in);
+    return text;
+}
+
+// Wine's GetProcessTimes answers for another process with the caller's own
+// times, so under Wine the saver's Linux process is found by its program path
+// and Linux's counters are read instead.
+std::wstring LinuxStatFile(const std::wstring& saver) {
+    char path[MAX_PATH * 3];
+    if (!WideCharToMultiByte(CP_UTF8, 0, saver.c_str(), -1, path, sizeof path, nullptr, nullptr)) return L"";
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &entry);
+    if (find == INVALID_HANDLE_VALUE) return L"";
+    std::wstring found;
+    do {
+        if (!iswdigit(entry.cFileName[0])) continue;
+        const std::wstring folder = std::wstring(L"Z:\\proc\\") + entry.cFileName;
+        // The first argument, the program; this tool's own command line names the saver later.
+        if (_stricmp(ReadAll(folder + L"\\cmdline").c_str(), path) == 0) found = folder + L"\\stat";
+    } while (found.empty() && FindNextFileW(find, &entry));
+    FindClose(find);
+    return found;
+}
+
+// User and kernel time of the process so far, in seconds.
+double CpuSeconds(HANDLE process, const std::wstring& linuxStat) {
+    if (!linuxStat.empty()) {
+        // utime and stime, the 12th and 13th fields after the name in parentheses, in 1/100 s.
+        const std::string stat = ReadAll(linuxStat);
+        unsigned long long user = 0, kernel = 0;
+        const size_t name = stat.rfind(')');
+        if (name != std::string::npos &&
+            std::sscanf(stat.c_str() + name + 1, " %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &user,
+                        &kernel) == 2)
+            return double(user + kernel) / 100;
+    }
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    auto seconds = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
+    return seconds(kernel) + seconds(user);
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -77,8 +151,9 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     const std::map<COLORREF, int> cycle = RedCycle();
+    const double pass = PassSeconds(PhotoLike());
 
-    LARGE_INTEGER frequency, start, now, firstFrame = {};
+    LARGE_INTEGER frequency, start, now, firstFrame = {}, cpuFrom = {};
     QueryPerformanceFrequency(&frequency);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -93,6 +168,8 @@ int wmain(int argc, wchar_t** argv) {
 
     HDC screen = GetDC(nullptr);
     long frames = 0, samples = 0;
+    double cpuAtFirstFrame = 0;
+    std::wstring linuxStat;
     int position = 0, cycleLength = 70;  // the first cycle has 70 frames, every later one 71
     do {
         QueryPerformanceCounter(&now);
@@ -102,6 +179,9 @@ int wmain(int argc, wchar_t** argv) {
         if (position == 0) {
             if (seen->second != 1) continue;  // waiting for frame 1
             firstFrame = now;
+            linuxStat = LinuxStatFile(saver);
+            cpuAtFirstFrame = CpuSeconds(process.hProcess, linuxStat);
+            QueryPerformanceCounter(&cpuFrom);  // the search may take a while
             frames = 1;
         } else if (seen->second > position) {
             frames += seen->second - position;
@@ -113,6 +193,7 @@ int wmain(int argc, wchar_t** argv) {
     } while (Seconds(position ? firstFrame : start, now, frequency) < seconds &&
              Seconds(start, now, frequency) < seconds + 30);
     ReleaseDC(nullptr, screen);
+    const double cpu = CpuSeconds(process.hProcess, linuxStat) - cpuAtFirstFrame;
     TerminateProcess(process.hProcess, 0);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -121,9 +202,17 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "no animated frame seen\n");
         return 1;
     }
-    const double loop = Seconds(firstFrame, now, frequency);
+    const double loop = Seconds(firstFrame, now, frequency), rate = (frames - 1) / loop;
+    const double cpuShare = cpu / Seconds(cpuFrom, now, frequency), cpuPerFrame = cpuShare / rate;
     std::printf("start to first animated frame    %8.0f ms\n", 1000 * Seconds(start, firstFrame, frequency));
-    std::printf("whole loop (pass, paint, pump)   %8.1f frames/s  (%ld frames in %.1f s, %ld screen reads)\n",
-                (frames - 1) / loop, frames, loop, samples);
+    std::printf("whole loop (pass, paint, pump)   %8.1f frames/s  %.2f hue turns/s  (%ld frames in %.1f s, %ld screen reads)\n",
+                rate, rate / kFramesPerTurn, frames, loop, samples);
+    std::printf("  each frame                     %8.2f ms\n", 1000 / rate);
+    std::printf("  the saver's CPU time           %8.2f ms a frame, %.0f %% of one core\n", 1000 * cpuPerFrame,
+                100 * cpuShare);
+    std::printf("  the pass alone (%s)%*s%8.2f ms a frame, timed here before the run\n", PassName(),
+                int(14 - std::strlen(PassName())), "", 1000 * pass);
+    std::printf("  outside the pass               %8.2f ms a frame of CPU time (paint, message pump, reloads)\n",
+                1000 * (cpuPerFrame - pass));
     return 0;
 }

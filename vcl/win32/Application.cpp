@@ -45,6 +45,10 @@ void TApplication::ProcessMessages() {
     }
 }
 
+bool TApplication::WaitForMessage(unsigned milliseconds) {
+    return MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+}
+
 void TApplication::HandleMessage() {
     if (!ProcessMessage()) WaitMessage();
 }

@@ -32,6 +32,9 @@ public:
     void Run();
     // Handles every queued message; a quit message marks the application terminated.
     void ProcessMessages();
+    // Returns true as soon as a message is queued (one already seen but not yet
+    // handled counts), false after `milliseconds` with none.
+    bool WaitForMessage(unsigned milliseconds);
     // Posts the quit message (after the report, if one is open).
     void Terminate();
     bool Terminated() const { return terminated_; }

@@ -1,0 +1,30 @@
+"""The real saver's frame rate, read off the screen: never above the ceiling."""
+import os
+import re
+import subprocess
+import unittest
+
+from saver import ROOT, Saver
+
+FRAME_RATE = os.path.join(ROOT, "build", "win32", "frame_rate.exe")
+CEILING = 142  # frames a second: two hue turns of 71 frames
+# The count starts when frame 1 is first seen, which may be a little late; over
+# several seconds that cannot add a tenth.
+TOLERANCE = 1.1
+
+
+class FrameRate(unittest.TestCase):
+    def test_never_above_two_hue_turns_a_second(self):
+        with Saver() as saver:
+            scr = "Z:" + os.path.join(saver.folder, "Velorin.scr").replace("/", "\\")
+            out = subprocess.run(["wine", FRAME_RATE, scr, "6"], capture_output=True, timeout=120,
+                                 cwd=saver.root).stdout.decode("utf-8", "replace")
+        found = re.search(r"([\d.]+) frames/s .* \((\d+) frames in", out)
+        self.assertIsNotNone(found, "no frame rate measured:\n" + out)
+        rate, frames = float(found.group(1)), int(found.group(2))
+        self.assertGreater(frames, 71, "too few frames to judge the rate:\n" + out)
+        self.assertLessEqual(rate, CEILING * TOLERANCE, out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,170 @@
+#include "FramePace.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+constexpr int kCeiling = 142;
+constexpr int64_t kMicroseconds = 1000000;
+constexpr int64_t kPeriod = 7043;  // 1/142 s in microseconds, rounded up
+
+// A clock the test moves, and messages that arrive at given moments.
+class FakeWaiter : public TFrameWaiter {
+public:
+    int64_t now = 0;
+    int64_t oversleep = 0;          // how much later than asked a wait without a message ends
+    bool wakeEarly = false;         // a wait without a message ends half-way
+    std::vector<int64_t> arrivals;  // in order
+    bool stopOnMessage = false;
+    bool* stop = nullptr;
+
+    std::vector<int64_t> handledAt;
+    int waits = 0;
+
+    int64_t Now() override { return now; }
+    int64_t TicksPerSecond() override { return kMicroseconds; }
+
+    bool WaitForMessage(int64_t ticks) override {
+        ++waits;
+        EXPECT_GT(ticks, 0) << "a wait for nothing";
+        if (MessageQueued()) return true;
+        if (next_ < arrivals.size() && arrivals[next_] <= now + ticks) {
+            now = arrivals[next_];
+            return true;
+        }
+        now += wakeEarly ? (ticks + 1) / 2 : ticks + oversleep;
+        return false;
+    }
+
+    void ProcessMessages() override {
+        for (; MessageQueued(); ++next_) {
+            handledAt.push_back(now);
+            if (stopOnMessage) *stop = true;
+        }
+    }
+
+private:
+    bool MessageQueued() const { return next_ < arrivals.size() && arrivals[next_] <= now; }
+    size_t next_ = 0;
+};
+
+TEST(FramePace, PeriodIsRoundedUpSoTheRateNeverExceedsTheCeiling) {
+    const int64_t clockRates[] = {1000, 142, 1000000, 3579545, 10000000, 2400000000};
+    for (int64_t ticksPerSecond : clockRates) {
+        struct Clock : FakeWaiter {
+            int64_t rate;
+            int64_t TicksPerSecond() override { return rate; }
+        } clock;
+        clock.rate = ticksPerSecond;
+        const int64_t period = TFramePace(clock, kCeiling).Period();
+        EXPECT_GE(period * kCeiling, ticksPerSecond) << ticksPerSecond;
+        EXPECT_LT((period - 1) * kCeiling, ticksPerSecond) << ticksPerSecond;
+    }
+}
+
+TEST(FramePace, OneFrame) {
+    struct Case {
+        const char* what;
+        int64_t frameTicks;
+        std::vector<int64_t> arrivals;  // from the frame's start
+        bool stopOnMessage, stoppedBefore;
+        int64_t oversleep;
+        int64_t nextFrame;  // when the wait returns
+        std::vector<int64_t> handledAt;
+        int waits;
+    };
+    const Case cases[] = {
+        {"a fast frame waits for the rest of the period", 2000, {}, false, false, 0, kPeriod, {}, 1},
+        {"a frame of one period does not wait", kPeriod, {}, false, false, 0, kPeriod, {}, 0},
+        {"a slow frame does not wait", 20000, {}, false, false, 0, 20000, {}, 0},
+        {"a message during the wait is handled at once", 2000, {4000}, false, false, 0, kPeriod, {4000}, 2},
+        {"messages one after another", 2000, {3000, 3001, 7042}, false, false, 0, kPeriod, {3000, 3001, 7042}, 4},
+        {"a message queued during the frame is handled as the wait begins", 2000, {1000}, false, false, 0, kPeriod,
+         {2000}, 2},
+        {"a message after the period waits for the next frame", 2000, {kPeriod + 1}, false, false, 0, kPeriod, {}, 1},
+        {"a message that stops the saver ends the wait", 2000, {4000, 5000}, true, false, 0, 4000, {4000}, 1},
+        {"a stop before the wait means no wait", 2000, {}, false, true, 0, 2000, {}, 0},
+        {"a late wake-up is not made up", 2000, {}, false, false, 3000, kPeriod + 3000, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWaiter waiter;
+        bool stop = c.stoppedBefore;
+        waiter.stop = &stop;
+        waiter.stopOnMessage = c.stopOnMessage;
+        waiter.oversleep = c.oversleep;
+        waiter.now = 50000;
+        for (int64_t t : c.arrivals) waiter.arrivals.push_back(waiter.now + t);
+
+        TFramePace pace(waiter, kCeiling);
+        pace.FrameStarts();
+        const int64_t frameStart = waiter.now;
+        waiter.now += c.frameTicks;
+        pace.WaitForNextFrame(stop);
+
+        EXPECT_EQ(waiter.now - frameStart, c.nextFrame);
+        std::vector<int64_t> handled;
+        for (int64_t t : waiter.handledAt) handled.push_back(t - frameStart);
+        EXPECT_EQ(handled, c.handledAt);
+        EXPECT_EQ(waiter.waits, c.waits);
+    }
+}
+
+// Frames of a fixed cost; returns the time from the first frame's start to the last one's.
+int64_t RunFrames(int frames, int64_t frameTicks, FakeWaiter& waiter) {
+    bool stop = false;
+    TFramePace pace(waiter, kCeiling);
+    int64_t firstStart = 0;
+    for (int i = 0; i < frames; ++i) {
+        pace.FrameStarts();
+        if (i == 0) firstStart = waiter.now;
+        if (i == frames - 1) break;
+        waiter.now += frameTicks;
+        pace.WaitForNextFrame(stop);
+    }
+    return waiter.now - firstStart;
+}
+
+TEST(FramePace, FastFramesRunAtTheCeilingAndSlowOnesAsBefore) {
+    struct Case { int64_t frameTicks; int64_t elapsed; int waits; };
+    const Case cases[] = {
+        {0, 1419 * kPeriod, 1419},
+        {1000, 1419 * kPeriod, 1419},
+        {kPeriod - 1, 1419 * kPeriod, 1419},
+        {kPeriod, 1419 * kPeriod, 0},
+        {9000, 1419 * 9000, 0},
+        {180000, 1419 * 180000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameTicks);
+        FakeWaiter waiter;
+        EXPECT_EQ(RunFrames(1420, c.frameTicks, waiter), c.elapsed);
+        EXPECT_EQ(waiter.waits, c.waits);
+    }
+}
+
+TEST(FramePace, AWaitThatEndsEarlyIsWaitedAgainUntilThePeriodIsOver) {
+    FakeWaiter waiter;
+    waiter.wakeEarly = true;
+    waiter.arrivals = {2500};
+    bool stop = false;
+    TFramePace pace(waiter, kCeiling);
+    pace.FrameStarts();
+    waiter.now += 2000;
+    pace.WaitForNextFrame(stop);
+    EXPECT_EQ(waiter.now, kPeriod);
+    EXPECT_EQ(waiter.handledAt, std::vector<int64_t>{2500});
+    EXPECT_GT(waiter.waits, 2);
+}
+
+TEST(FramePace, TheFirstFrameDoesNotWait) {
+    FakeWaiter waiter;
+    waiter.now = 3;  // a clock that started just now
+    bool stop = false;
+    TFramePace pace(waiter, kCeiling);
+    pace.WaitForNextFrame(stop);
+    EXPECT_EQ(waiter.now, 3);
+    EXPECT_EQ(waiter.waits, 0);
+}
+}  // namespace

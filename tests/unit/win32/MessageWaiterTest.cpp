@@ -1,0 +1,79 @@
+// The frame pace on Win32: its clock, its wait, and messages during the wait.
+#include "MessageWaiter.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+
+#include "Application.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+void EmptyQueue() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool* stopOnTick = nullptr;
+void CALLBACK StopOnTick(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    *stopOnTick = true;
+}
+}  // namespace
+
+TEST(ApplicationWait, ReturnsForAQueuedMessageEvenOnceSeenAndOtherwiseTimesOut) {
+    EmptyQueue();
+    EXPECT_FALSE(Application->WaitForMessage(20));
+
+    PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));  // seen, still queued
+    EXPECT_TRUE(Application->WaitForMessage(5000));
+    EmptyQueue();
+}
+
+TEST(MessageWaiter, ItsClockRunsAtItsStatedRate) {
+    TMessageWaiter waiter;
+    const int64_t start = waiter.Now();
+    const auto steadyStart = Clock::now();
+    Sleep(200);
+    const double seconds = double(waiter.Now() - start) / double(waiter.TicksPerSecond());
+    EXPECT_NEAR(seconds * 1000, MillisecondsSince(steadyStart), 20);
+}
+
+TEST(MessageWaiter, EmptyFramesKeepToTheCeiling) {
+    EmptyQueue();
+    TMessageWaiter waiter;
+    TFramePace pace(waiter, 142);
+    bool stop = false;
+    const auto start = Clock::now();
+    for (int frame = 1; frame <= 71; ++frame) {
+        pace.FrameStarts();
+        if (frame < 71) pace.WaitForNextFrame(stop);
+    }
+    // 70 periods of 1/142 s; the steady clock may tick a little coarser.
+    EXPECT_GE(MillisecondsSince(start), 70 * 1000.0 / 142 - 5);
+}
+
+TEST(MessageWaiter, AMessageDuringTheWaitIsHandledAndItsStopEndsTheWait) {
+    EmptyQueue();
+    TMessageWaiter waiter;
+    TFramePace pace(waiter, 1);  // a period of a whole second
+    bool stop = false;
+    stopOnTick = &stop;
+    SetTimer(nullptr, 0, 20, StopOnTick);
+    const auto start = Clock::now();
+    pace.FrameStarts();
+    pace.WaitForNextFrame(stop);
+    const double waited = MillisecondsSince(start);
+    stopOnTick = nullptr;
+    EXPECT_TRUE(stop) << "the timer's message was not handled";
+    EXPECT_LT(waited, 1000) << "the wait went on to the end of the period";
+}

@@ -1,0 +1,35 @@
+// A ceiling on the frame rate: a frame starts no sooner than one period after
+// the previous frame started. While it waits, every message is handled as soon
+// as it arrives. A frame that took a period or longer waits not at all.
+#pragma once
+
+#include <cstdint>
+
+// What the pace needs of the platform: a monotonic clock and the message queue.
+class TFrameWaiter {
+public:
+    virtual ~TFrameWaiter() = default;
+    virtual int64_t Now() = 0;  // in ticks, never going back
+    virtual int64_t TicksPerSecond() = 0;
+    // Returns true as soon as a message is waiting, false once about `ticks` have
+    // passed with none. It may end a little early: the pace then waits again.
+    virtual bool WaitForMessage(int64_t ticks) = 0;
+    virtual void ProcessMessages() = 0;
+};
+
+class TFramePace {
+public:
+    // framesPerSecond > 0; the period is rounded up, so the rate never exceeds it.
+    TFramePace(TFrameWaiter& waiter, int framesPerSecond);
+
+    void FrameStarts();
+    // Returns once the next frame may start, or as soon as `stop` is true.
+    void WaitForNextFrame(const bool& stop);
+
+    int64_t Period() const { return period_; }
+
+private:
+    TFrameWaiter& waiter_;
+    int64_t period_;
+    int64_t frameStart_;
+};

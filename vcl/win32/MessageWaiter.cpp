@@ -1,0 +1,35 @@
+#include "MessageWaiter.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "Application.h"
+
+namespace {
+constexpr UINT kTimerResolutionMs = 1;
+}  // namespace
+
+TMessageWaiter::TMessageWaiter() {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    ticksPerSecond_ = frequency.QuadPart;
+}
+
+TMessageWaiter::~TMessageWaiter() {
+    if (fineTimer_) timeEndPeriod(kTimerResolutionMs);
+}
+
+int64_t TMessageWaiter::Now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+bool TMessageWaiter::WaitForMessage(int64_t ticks) {
+    if (!fineTimer_) fineTimer_ = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+    // To the nearest millisecond, at least one: a wait that ends early is waited again.
+    const int64_t milliseconds = (ticks * 1000 + ticksPerSecond_ / 2) / ticksPerSecond_;
+    return Application->WaitForMessage(unsigned(milliseconds > 0 ? milliseconds : 1));
+}
+
+void TMessageWaiter::ProcessMessages() { Application->ProcessMessages(); }

@@ -1,0 +1,26 @@
+// The frame pace's clock and wait on Win32: the performance counter, and a wait
+// for the next message or the end of the period.
+#pragma once
+
+#include "FramePace.h"
+
+class TMessageWaiter : public TFrameWaiter {
+public:
+    TMessageWaiter();
+    // Gives the timer resolution back.
+    ~TMessageWaiter() override;
+    TMessageWaiter(const TMessageWaiter&) = delete;
+    TMessageWaiter& operator=(const TMessageWaiter&) = delete;
+
+    int64_t Now() override;
+    int64_t TicksPerSecond() override { return ticksPerSecond_; }
+    // Waits whole milliseconds. From the first wait on, the system
+    // timer runs at 1 ms: at its default 15.6 ms a wait of a few milliseconds
+    // would last a whole tick and hold a fast machine far below the ceiling.
+    bool WaitForMessage(int64_t ticks) override;
+    void ProcessMessages() override;
+
+private:
+    int64_t ticksPerSecond_;
+    bool fineTimer_ = false;
+};
