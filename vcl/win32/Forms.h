@@ -14,7 +14,7 @@
 #include "Layout.h"
 #include "Timer.h"
 
-enum TBorderStyle { bsNone, bsSingle, bsSizeable };
+enum TBorderStyle { bsNone, bsSizeable };
 using TCursor = int;
 constexpr TCursor crDefault = 0;
 constexpr TCursor crNone = -1;
@@ -62,9 +62,9 @@ public:
     void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
     void SetBounds(int left, int top, int width, int height);
 
-    TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor) { cursor_ = cursor; }
-    TBorderStyle BorderStyle() const { return borderStyle_; }
+    // Read when the window is created, so a window that exists keeps its style;
+    // enough for the saver, whose layout already gives the bsNone it sets.
     void SetBorderStyle(TBorderStyle style) { borderStyle_ = style; }
 
     TNotifyEvent OnCreate;
@@ -72,7 +72,6 @@ public:
     TKeyEvent OnKeyDown;
 
     void InvalidateArea(const RECT& area);
-    HBRUSH BackgroundBrush() const { return brush_; }
 
 protected:
     virtual void Publish(TPublisher& publisher) = 0;
