@@ -53,7 +53,7 @@ void TForm6::FormCreate(TObject*) {
 }
 
 void TForm6::PreviewSetUp() {
-    SetCursor(1);  // no registered cursor has this number: the default arrow
+    SetCursor(crUnregistered);
     Schliessbar = false;
     HWND host = reinterpret_cast<HWND>(static_cast<intptr_t>(_StrToInt(ParamStr(2))));
     if (!IsWindow(host)) {

@@ -18,6 +18,8 @@ enum TBorderStyle { bsNone, bsSizeable };
 using TCursor = int;
 constexpr TCursor crDefault = 0;
 constexpr TCursor crNone = -1;
+// A number no cursor is registered under: the window shows the default arrow.
+constexpr TCursor crUnregistered = 1;
 
 class TForm;
 
