@@ -136,7 +136,7 @@ TEST_F(Forms, ADestroyedWindowIsCreatedAnewHidden) {
     EXPECT_FALSE(IsWindowVisible(again));
 }
 
-// Last: the application stays terminated.
+// The application stays terminated: ctest runs this in a process of its own.
 TEST(ApplicationPump, QuitMessageMarksTheApplicationTerminated) {
     EXPECT_FALSE(Application->Terminated());
     Application->Terminate();
