@@ -59,17 +59,17 @@ void TBitmap::SetSize(int width, int height) {
 void TBitmap::LoadFromBytes(const std::vector<uint8_t>& bytes) {
     PixelImage decoded;
     BmpInfo info;
-    DecodeStatus status = DecodeBmp(bytes.data(), bytes.size(), decoded, info);
-    if (status != DecodeStatus::Ok) RaiseFor(status);
+    DecodeResult result = DecodeBmp(bytes.data(), bytes.size(), decoded, info);
+    if (result != DecodeStatus::Ok) RaiseFor(result.status);
     image_ = std::move(decoded);
     pixelFormat_ = image_.width ? FormatFor(info) : pfDevice;
 }
 
 void TPngImage::LoadFromBytes(const std::vector<uint8_t>& bytes) {
     PixelImage decoded;
-    DecodeStatus status = DecodePng(bytes.data(), bytes.size(), decoded);
-    if (status == DecodeStatus::TooLarge) throw EOutOfMemory();
-    if (status != DecodeStatus::Ok) throw EInvalidGraphic(Messages::InvalidPng);
+    DecodeResult result = DecodePng(bytes.data(), bytes.size(), decoded);
+    if (result == DecodeStatus::TooLarge) throw EOutOfMemory();
+    if (result != DecodeStatus::Ok) throw EInvalidGraphic(Messages::InvalidPng);
     image_ = std::move(decoded);
 }
 

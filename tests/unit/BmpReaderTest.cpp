@@ -69,8 +69,8 @@ TEST(BmpReader, BadFilesAreRefusedOrLoadWithinBounds) {
         std::vector<uint8_t> bytes = ReadBytes(kTestPictures + "bad/" + name);
         PixelImage image;
         BmpInfo info;
-        DecodeStatus status = DecodeBmp(bytes.data(), bytes.size(), image, info);
-        if (status == DecodeStatus::Ok)
+        DecodeResult result = DecodeBmp(bytes.data(), bytes.size(), image, info);
+        if (result == DecodeStatus::Ok)
             EXPECT_EQ(image.bgra.size(), size_t(image.width) * image.height * 4);
         else
             EXPECT_TRUE(image.bgra.empty());

@@ -8,14 +8,14 @@
 #include "TestFiles.h"
 
 namespace {
-using Decoder = DecodeStatus (*)(const std::vector<uint8_t>& bytes, PixelImage& image);
+using Decoder = DecodeResult (*)(const std::vector<uint8_t>& bytes, PixelImage& image);
 
-DecodeStatus DecodeAsBmp(const std::vector<uint8_t>& bytes, PixelImage& image) {
+DecodeResult DecodeAsBmp(const std::vector<uint8_t>& bytes, PixelImage& image) {
     BmpInfo info;
     return DecodeBmp(bytes.data(), bytes.size(), image, info);
 }
 
-DecodeStatus DecodeAsPng(const std::vector<uint8_t>& bytes, PixelImage& image) {
+DecodeResult DecodeAsPng(const std::vector<uint8_t>& bytes, PixelImage& image) {
     return DecodePng(bytes.data(), bytes.size(), image);
 }
 
