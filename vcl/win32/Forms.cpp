@@ -75,6 +75,12 @@ void TForm::Create() {
 }
 
 void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
+    brush_ = CreateSolidBrush(ReadFormProperties(layout, publisher));
+    CreateHandle();
+    ReadComponents(layout.children, publisher);
+}
+
+COLORREF TForm::ReadFormProperties(const LayoutObject& layout, TPublisher& publisher) {
     COLORREF colour = GetSysColor(COLOR_BTNFACE);
     for (const auto& [name, value] : layout.properties) {
         if (name == "Left") left_ = int(value.integer);
@@ -88,31 +94,19 @@ void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
         else if (name == "OnActivate") OnActivate = Published(publisher.notify_, value.text);
         else if (name == "OnKeyDown") OnKeyDown = Published(publisher.keys_, value.text);
     }
-    brush_ = CreateSolidBrush(colour);
-    CreateHandle();
+    return colour;
+}
 
+void TForm::ReadComponents(const std::vector<LayoutObject>& children, TPublisher& publisher) {
     std::vector<TTimer*> timers;
-    for (const LayoutObject& child : layout.children) {
+    for (const LayoutObject& child : children) {
         std::unique_ptr<TComponent> component;
         if (child.className == "TImage" || child.className == "TLabel") {
-            std::unique_ptr<TControl> control;
-            if (child.className == "TImage") control = std::make_unique<TImage>();
-            else control = std::make_unique<TLabel>();
-            control->Parent = this;
-            control->ReadProperties(child);
-            if (const LayoutValue* leave = child.Find("OnMouseLeave"))
-                control->OnMouseLeave = Published(publisher.notify_, leave->text);
-            if (const LayoutValue* enter = child.Find("OnMouseEnter"))
-                control->OnMouseEnter = Published(publisher.notify_, enter->text);
+            std::unique_ptr<TControl> control = ReadControl(child, publisher);
             controls_.push_back(control.get());
             component = std::move(control);
         } else if (child.className == "TTimer") {
-            auto timer = std::make_unique<TTimer>();
-            for (const auto& [name, value] : child.properties) {
-                if (name == "Interval") timer->SetInterval(unsigned(value.integer));
-                else if (name == "Enabled") timer->SetEnabled(value.text == "True");
-                else if (name == "OnTimer") timer->OnTimer = Published(publisher.notify_, value.text);
-            }
+            std::unique_ptr<TTimer> timer = ReadTimer(child, publisher);
             timers.push_back(timer.get());
             component = std::move(timer);
         } else {
@@ -125,6 +119,29 @@ void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
     }
     // Timers start once the layout is loaded, before the creation handler.
     for (TTimer* timer : timers) timer->SetEnabled(timer->Enabled());
+}
+
+std::unique_ptr<TControl> TForm::ReadControl(const LayoutObject& child, TPublisher& publisher) {
+    std::unique_ptr<TControl> control;
+    if (child.className == "TImage") control = std::make_unique<TImage>();
+    else control = std::make_unique<TLabel>();
+    control->Parent = this;
+    control->ReadProperties(child);
+    if (const LayoutValue* leave = child.Find("OnMouseLeave"))
+        control->OnMouseLeave = Published(publisher.notify_, leave->text);
+    if (const LayoutValue* enter = child.Find("OnMouseEnter"))
+        control->OnMouseEnter = Published(publisher.notify_, enter->text);
+    return control;
+}
+
+std::unique_ptr<TTimer> TForm::ReadTimer(const LayoutObject& child, TPublisher& publisher) {
+    auto timer = std::make_unique<TTimer>();
+    for (const auto& [name, value] : child.properties) {
+        if (name == "Interval") timer->SetInterval(unsigned(value.integer));
+        else if (name == "Enabled") timer->SetEnabled(value.text == "True");
+        else if (name == "OnTimer") timer->OnTimer = Published(publisher.notify_, value.text);
+    }
+    return timer;
 }
 
 void TForm::CreateHandle() {

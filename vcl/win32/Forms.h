@@ -82,6 +82,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void ReadLayout(const LayoutObject& layout, TPublisher& publisher);
+    // The form's own properties; the result is its background colour.
+    COLORREF ReadFormProperties(const LayoutObject& layout, TPublisher& publisher);
+    void ReadComponents(const std::vector<LayoutObject>& children, TPublisher& publisher);
+    std::unique_ptr<TControl> ReadControl(const LayoutObject& child, TPublisher& publisher);
+    std::unique_ptr<TTimer> ReadTimer(const LayoutObject& child, TPublisher& publisher);
     void CreateHandle();
     void Paint();
     // The background where no control covers it, then the controls bottom to top.
