@@ -1,3 +1,25 @@
+// The saver window TForm6: its handlers and the frame loop Proggy.
+//
+// Pixels: Screensaver.bmp -> ReadFileContents -> DecodeBmp -> TBitmap (Image1's
+// picture) -> Proggy: TurnHues on every row -> Image1->Invalidate -> WM_PAINT ->
+// TForm::PaintTo draws Image1.
+// Events: a message -> TApplication::ProcessMessage -> TForm::WindowProc ->
+// TForm::HandleMessage -> the handler that resources/TForm6.layout names and
+// Publish binds by name -> BeendenX and Application->Terminate -> the quit
+// message -> Run returns -> wWinMain deletes the form and ends.
+//
+// Where each part runs:
+// - Proggy runs inside FormActivate, inside WM_ACTIVATE, inside the ShowWindow of
+//   TForm::Show, inside Application->Run. Its ProcessMessages is the pump; Run's
+//   own loop starts only once Proggy returns (in preview mode, at once).
+// - A reload that fails raises out of Proggy and FormActivate; TForm::WindowProc
+//   catches it and shows the report. The activation event fires only once, so
+//   the frames stop on the last picture and Run's loop takes over.
+// - While a report is open, its message box runs its own loop: it dispatches the
+//   watchdog's ticks, and the disabled form gets no key or pointer input. A
+//   Terminate then waits until the report is closed.
+// - A picture that fails to load in FormCreate is reported inside CreateForm,
+//   before Run; FormActivate then ends the run.
 #include "Unit6.h"
 
 #include "Application.h"
@@ -58,7 +80,7 @@ void TForm6::FormCreate(TObject*) {
 }
 
 void TForm6::PreviewSetUp() {
-    SetCursor(1);  // no registered cursor has this number: the default arrow
+    SetCursor(crUnregistered);
     Schliessbar = false;
     HWND host = reinterpret_cast<HWND>(static_cast<intptr_t>(_StrToInt(ParamStr(2))));
     if (!IsWindow(host)) {

@@ -100,13 +100,13 @@ void DecodeRle(const uint8_t* p, size_t n, int bits, int width, int height,
     }
 }
 
-DecodeStatus ReadHeader(const uint8_t* data, size_t size, Header& h, size_t& headerEnd) {
-    if (size < 18) return DecodeStatus::Truncated;
+DecodeResult ReadHeader(const uint8_t* data, size_t size, Header& h, size_t& headerEnd) {
+    if (size < 18) return {DecodeStatus::Truncated, "header size cut off"};
     uint32_t headerSize = U32(data + 14);
     static const uint32_t kKnownSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
     if (std::find(std::begin(kKnownSizes), std::end(kKnownSizes), headerSize) == std::end(kKnownSizes))
-        return DecodeStatus::Invalid;
-    if (size < 14 + size_t(headerSize)) return DecodeStatus::Truncated;
+        return {DecodeStatus::Invalid, "unknown header size"};
+    if (size < 14 + size_t(headerSize)) return {DecodeStatus::Truncated, "info header cut short"};
     const uint8_t* p = data + 14;
     if (headerSize == 12) {
         h.core = true;
@@ -132,7 +132,7 @@ DecodeStatus ReadHeader(const uint8_t* data, size_t size, Header& h, size_t& hea
             m = p + 40;
             if (headerSize >= 56) count = 4;
         } else {
-            if (size < headerEnd + 4 * size_t(count)) return DecodeStatus::Truncated;
+            if (size < headerEnd + 4 * size_t(count)) return {DecodeStatus::Truncated, "bit-field masks cut short"};
             m = data + headerEnd;
             headerEnd += 4 * count;
         }
@@ -145,104 +145,90 @@ DecodeStatus ReadHeader(const uint8_t* data, size_t size, Header& h, size_t& hea
     return DecodeStatus::Ok;
 }
 
-DecodeStatus Validate(const Header& h) {
-    if (h.planes != 1 || h.width <= 0 || h.height == 0) return DecodeStatus::Invalid;
+DecodeResult Validate(const Header& h) {
+    if (h.planes != 1) return {DecodeStatus::Invalid, "planes not 1"};
+    if (h.width <= 0) return {DecodeStatus::Invalid, "width not positive"};
+    if (h.height == 0) return {DecodeStatus::Invalid, "height zero"};
     switch (h.bitsPerPixel) {
         case 1: case 4: case 8: case 24: break;
-        case 16: case 32: if (h.core) return DecodeStatus::Invalid; break;
-        default: return DecodeStatus::Invalid;
+        case 16: case 32: if (h.core) return {DecodeStatus::Invalid, "core header with 16 or 32 bits"}; break;
+        default: return {DecodeStatus::Invalid, "unknown bit count"};
     }
+    const char* const kCompressionMismatch = "compression does not fit the bit count or row order";
     switch (h.compression) {
         case kRgb: break;
-        case kRle8: if (h.bitsPerPixel != 8 || h.height < 0) return DecodeStatus::Invalid; break;
-        case kRle4: if (h.bitsPerPixel != 4 || h.height < 0) return DecodeStatus::Invalid; break;
+        case kRle8: if (h.bitsPerPixel != 8 || h.height < 0) return {DecodeStatus::Invalid, kCompressionMismatch}; break;
+        case kRle4: if (h.bitsPerPixel != 4 || h.height < 0) return {DecodeStatus::Invalid, kCompressionMismatch}; break;
         case kBitFields:
         case kAlphaBitFields:
-            if (h.bitsPerPixel != 16 && h.bitsPerPixel != 32) return DecodeStatus::Invalid;
+            if (h.bitsPerPixel != 16 && h.bitsPerPixel != 32) return {DecodeStatus::Invalid, kCompressionMismatch};
             break;
-        default: return DecodeStatus::Invalid;
+        default: return {DecodeStatus::Invalid, "unknown compression"};
     }
     int64_t height = h.height < 0 ? -h.height : h.height;
     if (h.width > MaxPicturePixels || height > MaxPicturePixels ||
         h.width * height > MaxPicturePixels)
-        return DecodeStatus::TooLarge;
+        return {DecodeStatus::TooLarge, "picture too large"};
     return DecodeStatus::Ok;
 }
 
-}  // namespace
+DecodeResult CheckFileHeader(const uint8_t* data, size_t size) {
+    if (size < 14) return {DecodeStatus::Truncated, "file header cut short"};
+    if (data[0] != 'B' || data[1] != 'M') return {DecodeStatus::Invalid, "no BM signature"};
+    return DecodeStatus::Ok;
+}
 
-DecodeStatus DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpInfo& info) {
-    image = PixelImage{};
-    if (size == 0) return DecodeStatus::Ok;
-    if (size < 14) return DecodeStatus::Truncated;
-    if (data[0] != 'B' || data[1] != 'M') return DecodeStatus::Invalid;
-
-    Header h;
-    size_t headerEnd = 0;
-    DecodeStatus status = ReadHeader(data, size, h, headerEnd);
-    if (status != DecodeStatus::Ok) return status;
-    status = Validate(h);
-    if (status != DecodeStatus::Ok) return status;
-
-    const int width = int(h.width);
-    const int height = int(h.height < 0 ? -h.height : h.height);
-    const bool topDown = h.height < 0;
+// The colour table of a picture of 8 bits or fewer; `paletteEnd` is where the
+// table ends in the file.
+DecodeResult ReadPalette(const uint8_t* data, size_t size, const Header& h, size_t headerEnd, Palette& palette,
+                         size_t& paletteEnd) {
     const int bpp = h.bitsPerPixel;
-
-    Palette palette;
-    size_t paletteEnd = headerEnd;
-    if (bpp <= 8) {
-        int entries = 1 << bpp;
-        if (!h.core && h.colorsUsed != 0 && h.colorsUsed < uint32_t(entries)) entries = int(h.colorsUsed);
-        const size_t entrySize = h.core ? 3 : 4;
-        if (size < headerEnd + entries * entrySize) return DecodeStatus::Truncated;
-        for (int k = 0; k < entries; ++k) {
-            const uint8_t* e = data + headerEnd + k * entrySize;
-            palette.bgra[k] = e[0] | (e[1] << 8) | (e[2] << 16);
-        }
-        palette.count = entries;
-        paletteEnd = headerEnd + entries * entrySize;
-        // A larger colour count than the depth allows still occupies the file.
-        if (!h.core && h.colorsUsed > uint32_t(1 << bpp) && h.colorsUsed <= 65536)
-            paletteEnd = headerEnd + size_t(h.colorsUsed) * entrySize;
+    paletteEnd = headerEnd;
+    if (bpp > 8) return DecodeStatus::Ok;
+    int entries = 1 << bpp;
+    if (!h.core && h.colorsUsed != 0 && h.colorsUsed < uint32_t(entries)) entries = int(h.colorsUsed);
+    const size_t entrySize = h.core ? 3 : 4;
+    if (size < headerEnd + entries * entrySize) return {DecodeStatus::Truncated, "palette cut short"};
+    for (int k = 0; k < entries; ++k) {
+        const uint8_t* e = data + headerEnd + k * entrySize;
+        palette.bgra[k] = e[0] | (e[1] << 8) | (e[2] << 16);
     }
+    palette.count = entries;
+    paletteEnd = headerEnd + entries * entrySize;
+    // A larger colour count than the depth allows still occupies the file.
+    if (!h.core && h.colorsUsed > uint32_t(1 << bpp) && h.colorsUsed <= 65536)
+        paletteEnd = headerEnd + size_t(h.colorsUsed) * entrySize;
+    return DecodeStatus::Ok;
+}
 
+bool IsRle(const Header& h) { return h.compression == kRle8 || h.compression == kRle4; }
+
+size_t Stride(const Header& h) { return ((size_t(h.width) * h.bitsPerPixel + 31) / 32) * 4; }
+
+// Where the pixel data starts, and whether the file can hold the picture it claims.
+DecodeResult LocatePixels(const uint8_t* data, size_t size, const Header& h, size_t headerEnd, size_t paletteEnd,
+                          size_t& pixelStart) {
     const uint32_t offBits = U32(data + 10);
-    size_t pixelStart = (offBits >= headerEnd && offBits != 0) ? offBits : paletteEnd;
-    if (pixelStart > size) return DecodeStatus::Truncated;
-    const uint8_t* pixels = data + pixelStart;
+    pixelStart = (offBits >= headerEnd && offBits != 0) ? offBits : paletteEnd;
+    if (pixelStart > size) return {DecodeStatus::Truncated, "pixel offset past the end"};
     const size_t available = size - pixelStart;
-
-    const size_t stride = ((size_t(width) * bpp + 31) / 32) * 4;
-    const bool rle = h.compression == kRle8 || h.compression == kRle4;
-    if (!rle && uint64_t(stride) * height > available) return DecodeStatus::Truncated;
+    const uint64_t width = uint64_t(h.width), height = uint64_t(h.height < 0 ? -h.height : h.height);
+    if (!IsRle(h) && uint64_t(Stride(h)) * height > available) return {DecodeStatus::Truncated, "pixels cut short"};
     // A run of two bytes gives at most 255 pixels; far larger claims are not
     // pictures but headers that would only make us allocate.
-    if (rle && uint64_t(width) * height > (uint64_t(1) << 20) + uint64_t(available) * 256)
-        return DecodeStatus::Truncated;
+    if (IsRle(h) && width * height > (uint64_t(1) << 20) + uint64_t(available) * 256)
+        return {DecodeStatus::Truncated, "RLE data far too short for the picture"};
+    return DecodeStatus::Ok;
+}
 
-    image.width = width;
-    image.height = height;
-    image.bgra.assign(size_t(width) * height * 4, 0);
-    info.bitsPerPixel = bpp;
-    info.defaultSixteenBitMasks = bpp == 16 && h.compression == kRgb;
-
-    auto outRow = [&](int fileRow) { return image.Row(topDown ? fileRow : height - 1 - fileRow); };
-
-    if (rle) {
-        std::vector<uint8_t> indices(size_t(width) * height, 0);
-        DecodeRle(pixels, available, bpp, width, height, indices);
-        for (int y = 0; y < height; ++y) {
-            uint8_t* out = outRow(y);
-            for (int x = 0; x < width; ++x) Put(out + 4 * x, palette[indices[size_t(y) * width + x]]);
-        }
-        return DecodeStatus::Ok;
-    }
-
+// Uncompressed and bit-field rows, each `stride` bytes, into the picture.
+void DecodeRows(const uint8_t* pixels, const Header& h, const Palette& palette, PixelImage& image) {
+    const int width = image.width, height = image.height, bpp = h.bitsPerPixel;
+    const size_t stride = Stride(h);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = pixels + stride * y;
-        uint8_t* out = outRow(y);
+        uint8_t* out = image.Row(h.height < 0 ? y : height - 1 - y);
         for (int x = 0; x < width; ++x, out += 4) {
             switch (bpp) {
                 case 1: Put(out, palette[(in[x / 8] >> (7 - x % 8)) & 1]); break;
@@ -262,5 +248,57 @@ DecodeStatus DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpI
             }
         }
     }
+}
+
+}  // namespace
+
+DecodeResult DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpInfo& info) {
+    image = PixelImage{};
+    if (size == 0) return DecodeStatus::Ok;
+    DecodeResult result = CheckFileHeader(data, size);
+    if (result != DecodeStatus::Ok) return result;
+
+    Header h;
+    size_t headerEnd = 0;
+    result = ReadHeader(data, size, h, headerEnd);
+    if (result != DecodeStatus::Ok) return result;
+    result = Validate(h);
+    if (result != DecodeStatus::Ok) return result;
+
+    const int width = int(h.width);
+    const int height = int(h.height < 0 ? -h.height : h.height);
+    const bool topDown = h.height < 0;
+    const int bpp = h.bitsPerPixel;
+
+    Palette palette;
+    size_t paletteEnd = headerEnd;
+    result = ReadPalette(data, size, h, headerEnd, palette, paletteEnd);
+    if (result != DecodeStatus::Ok) return result;
+    size_t pixelStart = 0;
+    result = LocatePixels(data, size, h, headerEnd, paletteEnd, pixelStart);
+    if (result != DecodeStatus::Ok) return result;
+    const uint8_t* pixels = data + pixelStart;
+    const size_t available = size - pixelStart;
+    const bool rle = IsRle(h);
+
+    image.width = width;
+    image.height = height;
+    image.bgra.assign(size_t(width) * height * 4, 0);
+    info.bitsPerPixel = bpp;
+    info.defaultSixteenBitMasks = bpp == 16 && h.compression == kRgb;
+
+    auto outRow = [&](int fileRow) { return image.Row(topDown ? fileRow : height - 1 - fileRow); };
+
+    if (rle) {
+        std::vector<uint8_t> indices(size_t(width) * height, 0);
+        DecodeRle(pixels, available, bpp, width, height, indices);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* out = outRow(y);
+            for (int x = 0; x < width; ++x) Put(out + 4 * x, palette[indices[size_t(y) * width + x]]);
+        }
+        return DecodeStatus::Ok;
+    }
+
+    DecodeRows(pixels, h, palette, image);
     return DecodeStatus::Ok;
 }

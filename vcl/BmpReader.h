@@ -14,4 +14,4 @@ struct BmpInfo {
 };
 
 // A 0-byte input is an empty picture (Ok, 0 x 0).
-DecodeStatus DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpInfo& info);
+DecodeResult DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpInfo& info);

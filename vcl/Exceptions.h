@@ -1,5 +1,5 @@
 // The exception classes the platform raises, each carrying the text the user
-// sees in the standard exception report.
+// sees in the standard exception report (the texts are in Messages.h).
 #pragma once
 
 #include <stdexcept>
@@ -15,7 +15,7 @@ private:
     std::wstring message_;
 };
 
-// A file that cannot be opened: "Datei %s kann nicht geöffnet werden. %s".
+// A file that cannot be opened, with the file's name and the system's text.
 class EFOpenError : public Exception {
 public:
     EFOpenError(const std::wstring& fileName, const std::wstring& systemText);
@@ -43,11 +43,3 @@ class EAssertionFailed : public Exception {
 public:
     EAssertionFailed(const char* file, int line);
 };
-
-namespace Messages {
-extern const wchar_t* const FOpenError;   // two %s: file name, system text
-extern const wchar_t* const ReadError;
-extern const wchar_t* const InvalidBitmap;
-extern const wchar_t* const OutOfMemory;
-extern const wchar_t* const AssertionFailed;  // %s file, %d line
-}  // namespace Messages

@@ -6,6 +6,7 @@
 #include "BmpReader.h"
 #include "Exceptions.h"
 #include "FileRead.h"
+#include "Messages.h"
 #include "PngReader.h"
 
 namespace {
@@ -58,17 +59,17 @@ void TBitmap::SetSize(int width, int height) {
 void TBitmap::LoadFromBytes(const std::vector<uint8_t>& bytes) {
     PixelImage decoded;
     BmpInfo info;
-    DecodeStatus status = DecodeBmp(bytes.data(), bytes.size(), decoded, info);
-    if (status != DecodeStatus::Ok) RaiseFor(status);
+    DecodeResult result = DecodeBmp(bytes.data(), bytes.size(), decoded, info);
+    if (result != DecodeStatus::Ok) RaiseFor(result.status);
     image_ = std::move(decoded);
     pixelFormat_ = image_.width ? FormatFor(info) : pfDevice;
 }
 
 void TPngImage::LoadFromBytes(const std::vector<uint8_t>& bytes) {
     PixelImage decoded;
-    DecodeStatus status = DecodePng(bytes.data(), bytes.size(), decoded);
-    if (status == DecodeStatus::TooLarge) throw EOutOfMemory();
-    if (status != DecodeStatus::Ok) throw EInvalidGraphic(L"Das PNG-Bild ist ung\u00fcltig");
+    DecodeResult result = DecodePng(bytes.data(), bytes.size(), decoded);
+    if (result == DecodeStatus::TooLarge) throw EOutOfMemory();
+    if (result != DecodeStatus::Ok) throw EInvalidGraphic(Messages::InvalidPng);
     image_ = std::move(decoded);
 }
 
@@ -80,7 +81,7 @@ void TPicture::LoadFromFile(const std::wstring& fileName) {
     else if (ext == L".png")
         graphic = std::make_unique<TPngImage>();
     else
-        throw EInvalidGraphic(L"Unbekannte Bilddatei-Erweiterung (" + ext + L")");
+        throw EInvalidGraphic(Messages::Fill(Messages::UnknownPictureExtension, {ext}));
     graphic->LoadFromFile(fileName);  // on failure the current picture stays
     SetGraphic(std::move(graphic));
 }

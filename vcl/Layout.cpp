@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "Exceptions.h"
+#include "Messages.h"
 
 const LayoutValue* LayoutObject::Find(const std::string& property) const {
     for (const auto& [name, value] : properties)
@@ -29,7 +30,7 @@ private:
     int line_ = 1;
 
     [[noreturn]] void Fail() const {
-        throw Exception(L"Das Layout ist in Zeile " + std::to_wstring(line_) + L" ung\u00fcltig");
+        throw Exception(Messages::Fill(Messages::InvalidLayout, {std::to_wstring(line_)}));
     }
 
     void SkipSpace() {

@@ -20,6 +20,16 @@ enum class DecodeStatus {
     TooLarge,     // a picture this process cannot hold
 };
 
+// A reader's answer: the status and, for a refusal, which check refused the
+// data (for tests and debugging; the user sees only the status's text).
+struct DecodeResult {
+    DecodeResult(DecodeStatus status = DecodeStatus::Ok, const char* reason = "") : status(status), reason(reason) {}
+    DecodeStatus status;
+    const char* reason;
+};
+inline bool operator==(const DecodeResult& result, DecodeStatus status) { return result.status == status; }
+inline bool operator!=(const DecodeResult& result, DecodeStatus status) { return result.status != status; }
+
 // Larger pictures are refused before any allocation: 2^26 pixels (256 MiB at
 // 32 bits) is far beyond any screen, and a 32-bit process cannot hold many more.
 constexpr int64_t MaxPicturePixels = int64_t(1) << 26;

@@ -70,77 +70,85 @@ bool Unfilter(std::vector<uint8_t>& raw, size_t rowBytes, uint32_t height, size_
     return true;
 }
 
-}  // namespace
-
-DecodeStatus DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
-    image = PixelImage{};
-    if (size < 8) return DecodeStatus::Truncated;
-    if (std::memcmp(data, kSignature, 8) != 0) return DecodeStatus::Invalid;
-
+// What the chunks before IEND say.
+struct PngContents {
     Ihdr ihdr;
-    bool haveHeader = false, ended = false;
+    bool haveHeader = false;
     std::array<uint32_t, 256> palette{};
-    for (uint32_t& entry : palette) entry = 0xFF000000;
     size_t paletteCount = 0;
-    std::vector<uint8_t> compressed;
+    std::vector<uint8_t> compressed;  // the IDAT chunks joined
+};
 
+DecodeResult CheckSignature(const uint8_t* data, size_t size) {
+    if (size < 8) return {DecodeStatus::Truncated, "signature cut short"};
+    if (std::memcmp(data, kSignature, 8) != 0) return {DecodeStatus::Invalid, "no PNG signature"};
+    return DecodeStatus::Ok;
+}
+
+DecodeResult ReadIhdr(const uint8_t* body, uint32_t length, PngContents& png) {
+    if (png.haveHeader || length != 13) return {DecodeStatus::Invalid, "second or misshapen IHDR"};
+    Ihdr& ihdr = png.ihdr;
+    ihdr.width = Be32(body);
+    ihdr.height = Be32(body + 4);
+    ihdr.bitDepth = body[8];
+    ihdr.colourType = body[9];
+    ihdr.interlace = body[12];
+    if (ihdr.width == 0 || ihdr.height == 0 || body[10] != 0 || body[11] != 0 ||
+        ihdr.interlace != 0 || !DepthAllowed(ihdr.colourType, ihdr.bitDepth))
+        return {DecodeStatus::Invalid, "IHDR values refused"};
+    if (ihdr.width > uint32_t(MaxPicturePixels) || ihdr.height > uint32_t(MaxPicturePixels) ||
+        int64_t(ihdr.width) * ihdr.height > MaxPicturePixels)
+        return {DecodeStatus::TooLarge, "picture too large"};
+    png.haveHeader = true;
+    return DecodeStatus::Ok;
+}
+
+// One chunk whose CRC fits, by its type.
+DecodeResult ReadChunk(const uint8_t* type, const uint8_t* body, uint32_t length, PngContents& png) {
+    if (std::memcmp(type, "IHDR", 4) == 0) return ReadIhdr(body, length, png);
+    if (!png.haveHeader) return {DecodeStatus::Invalid, "chunk before IHDR"};
+    if (std::memcmp(type, "PLTE", 4) == 0) {
+        if (length % 3 != 0 || length / 3 > 256) return {DecodeStatus::Invalid, "PLTE length"};
+        png.paletteCount = length / 3;
+        for (size_t k = 0; k < png.paletteCount; ++k)
+            png.palette[k] = 0xFF000000 | body[3 * k + 2] | (body[3 * k + 1] << 8) | (body[3 * k] << 16);
+    } else if (std::memcmp(type, "tRNS", 4) == 0 && png.ihdr.colourType == 3) {
+        for (size_t k = 0; k < length && k < 256; ++k)
+            png.palette[k] = (png.palette[k] & 0x00FFFFFF) | (uint32_t(body[k]) << 24);
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+        png.compressed.insert(png.compressed.end(), body, body + length);
+    } else if (std::memcmp(type, "IEND", 4) != 0 && !(type[0] & 0x20)) {
+        return {DecodeStatus::Invalid, "unknown critical chunk"};
+    }
+    return DecodeStatus::Ok;
+}
+
+// The chunks after the signature up to IEND, each checked against its CRC.
+DecodeResult ReadChunks(const uint8_t* data, size_t size, PngContents& png) {
     size_t pos = 8;
+    bool ended = false;
     while (!ended) {
-        if (size - pos < 12) return DecodeStatus::Truncated;
+        if (size - pos < 12) return {DecodeStatus::Truncated, "chunk cut short"};
         uint32_t length = Be32(data + pos);
-        if (length > size - pos - 12) return DecodeStatus::Truncated;
+        if (length > size - pos - 12) return {DecodeStatus::Truncated, "chunk body cut short"};
         const uint8_t* type = data + pos + 4;
         const uint8_t* body = data + pos + 8;
         uint32_t crc = uint32_t(crc32(0, type, length + 4));
-        if (crc != Be32(body + length)) return DecodeStatus::Invalid;
+        if (crc != Be32(body + length)) return {DecodeStatus::Invalid, "chunk CRC"};
         pos += 12 + size_t(length);
-
-        if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (haveHeader || length != 13) return DecodeStatus::Invalid;
-            ihdr.width = Be32(body);
-            ihdr.height = Be32(body + 4);
-            ihdr.bitDepth = body[8];
-            ihdr.colourType = body[9];
-            ihdr.interlace = body[12];
-            if (ihdr.width == 0 || ihdr.height == 0 || body[10] != 0 || body[11] != 0 ||
-                ihdr.interlace != 0 || !DepthAllowed(ihdr.colourType, ihdr.bitDepth))
-                return DecodeStatus::Invalid;
-            if (ihdr.width > uint32_t(MaxPicturePixels) || ihdr.height > uint32_t(MaxPicturePixels) ||
-                int64_t(ihdr.width) * ihdr.height > MaxPicturePixels)
-                return DecodeStatus::TooLarge;
-            haveHeader = true;
-        } else if (!haveHeader) {
-            return DecodeStatus::Invalid;
-        } else if (std::memcmp(type, "PLTE", 4) == 0) {
-            if (length % 3 != 0 || length / 3 > 256) return DecodeStatus::Invalid;
-            paletteCount = length / 3;
-            for (size_t k = 0; k < paletteCount; ++k)
-                palette[k] = 0xFF000000 | body[3 * k + 2] | (body[3 * k + 1] << 8) | (body[3 * k] << 16);
-        } else if (std::memcmp(type, "tRNS", 4) == 0 && ihdr.colourType == 3) {
-            for (size_t k = 0; k < length && k < 256; ++k)
-                palette[k] = (palette[k] & 0x00FFFFFF) | (uint32_t(body[k]) << 24);
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            compressed.insert(compressed.end(), body, body + length);
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            ended = true;
-        } else if (!(type[0] & 0x20)) {
-            return DecodeStatus::Invalid;  // an unknown critical chunk
-        }
+        DecodeResult result = ReadChunk(type, body, length, png);
+        if (result != DecodeStatus::Ok) return result;
+        ended = std::memcmp(type, "IEND", 4) == 0;
     }
-    if (!haveHeader || compressed.empty()) return DecodeStatus::Invalid;
-    if (ihdr.colourType == 3 && paletteCount == 0) return DecodeStatus::Invalid;
+    if (!png.haveHeader || png.compressed.empty()) return {DecodeStatus::Invalid, "no IHDR or no IDAT"};
+    if (png.ihdr.colourType == 3 && png.paletteCount == 0) return {DecodeStatus::Invalid, "palette picture without PLTE"};
+    return DecodeStatus::Ok;
+}
 
-    const int samples = SamplesPerPixel(ihdr.colourType);
-    const size_t bitsPerPixel = size_t(samples) * ihdr.bitDepth;
-    const size_t rowBytes = (ihdr.width * bitsPerPixel + 7) / 8;
-    const size_t bytesPerPixel = (bitsPerPixel + 7) / 8;
-    // Deflate packs at most about 1032 bytes into one: more cannot be there.
-    if (uint64_t(rowBytes + 1) * ihdr.height > uint64_t(compressed.size()) * 1032 + 1024)
-        return DecodeStatus::Truncated;
-    std::vector<uint8_t> raw((rowBytes + 1) * ihdr.height);
-
+// The filtered rows, inflated into `raw`, which has their size.
+DecodeResult Inflate(std::vector<uint8_t>& compressed, std::vector<uint8_t>& raw) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) return DecodeStatus::TooLarge;
+    if (inflateInit(&z) != Z_OK) return {DecodeStatus::TooLarge, "inflate set-up"};
     z.next_in = compressed.data();
     z.avail_in = uInt(compressed.size());
     z.next_out = raw.data();
@@ -148,11 +156,16 @@ DecodeStatus DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
     int result = inflate(&z, Z_FINISH);
     size_t produced = raw.size() - z.avail_out;
     inflateEnd(&z);
-    if (result == Z_MEM_ERROR) return DecodeStatus::TooLarge;
-    if (result != Z_STREAM_END && result != Z_BUF_ERROR) return DecodeStatus::Invalid;
-    if (produced != raw.size()) return DecodeStatus::Truncated;
-    if (!Unfilter(raw, rowBytes, ihdr.height, bytesPerPixel)) return DecodeStatus::Invalid;
+    if (result == Z_MEM_ERROR) return {DecodeStatus::TooLarge, "inflate memory"};
+    if (result != Z_STREAM_END && result != Z_BUF_ERROR) return {DecodeStatus::Invalid, "deflate stream"};
+    if (produced != raw.size()) return {DecodeStatus::Truncated, "image data cut short"};
+    return DecodeStatus::Ok;
+}
 
+// The unfiltered rows as 32-bit pixels.
+void ConvertRows(const std::vector<uint8_t>& raw, size_t rowBytes, const PngContents& png, PixelImage& image) {
+    const Ihdr& ihdr = png.ihdr;
+    const int samples = SamplesPerPixel(ihdr.colourType);
     image.width = int(ihdr.width);
     image.height = int(ihdr.height);
     image.bgra.resize(size_t(image.width) * image.height * 4);
@@ -181,7 +194,7 @@ DecodeStatus DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
                 case 2: argb = 0xFF000000 | (sample(s) << 16) | (sample(s + 1) << 8) | sample(s + 2); break;
                 case 3: {
                     size_t index = size_t(raw_index(x));
-                    argb = index < paletteCount ? palette[index] : 0xFF000000;
+                    argb = index < png.paletteCount ? png.palette[index] : 0xFF000000;
                     break;
                 }
                 case 4: { uint32_t g = sample(s); argb = (uint32_t(sample(s + 1)) << 24) | g | (g << 8) | (g << 16); break; }
@@ -195,5 +208,30 @@ DecodeStatus DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
             out[3] = uint8_t(argb >> 24);
         }
     }
+}
+
+}  // namespace
+
+DecodeResult DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
+    image = PixelImage{};
+    DecodeResult result = CheckSignature(data, size);
+    if (result != DecodeStatus::Ok) return result;
+    PngContents png;
+    for (uint32_t& entry : png.palette) entry = 0xFF000000;
+    result = ReadChunks(data, size, png);
+    if (result != DecodeStatus::Ok) return result;
+
+    const Ihdr& ihdr = png.ihdr;
+    const size_t bitsPerPixel = size_t(SamplesPerPixel(ihdr.colourType)) * ihdr.bitDepth;
+    const size_t rowBytes = (ihdr.width * bitsPerPixel + 7) / 8;
+    const size_t bytesPerPixel = (bitsPerPixel + 7) / 8;
+    // Deflate packs at most about 1032 bytes into one: more cannot be there.
+    if (uint64_t(rowBytes + 1) * ihdr.height > uint64_t(png.compressed.size()) * 1032 + 1024)
+        return {DecodeStatus::Truncated, "image data far too short for the picture"};
+    std::vector<uint8_t> raw((rowBytes + 1) * ihdr.height);
+    result = Inflate(png.compressed, raw);
+    if (result != DecodeStatus::Ok) return result;
+    if (!Unfilter(raw, rowBytes, ihdr.height, bytesPerPixel)) return {DecodeStatus::Invalid, "unknown row filter"};
+    ConvertRows(raw, rowBytes, png, image);
     return DecodeStatus::Ok;
 }

@@ -7,4 +7,4 @@
 
 #include "PixelImage.h"
 
-DecodeStatus DecodePng(const uint8_t* data, size_t size, PixelImage& image);
+DecodeResult DecodePng(const uint8_t* data, size_t size, PixelImage& image);

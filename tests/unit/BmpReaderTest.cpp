@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "TestFiles.h"
@@ -36,6 +37,12 @@ std::vector<uint8_t> Bmp24(int width, int height, const std::vector<uint32_t>& r
         }
     return f;
 }
+
+// `bytes` with `replacement` written over them from `offset` on.
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t offset, const std::vector<uint8_t>& replacement) {
+    std::copy(replacement.begin(), replacement.end(), bytes.begin() + offset);
+    return bytes;
+}
 }  // namespace
 
 TEST(BmpReader, GoodFilesMatchTheirExpectedPictures) {
@@ -62,8 +69,8 @@ TEST(BmpReader, BadFilesAreRefusedOrLoadWithinBounds) {
         std::vector<uint8_t> bytes = ReadBytes(kTestPictures + "bad/" + name);
         PixelImage image;
         BmpInfo info;
-        DecodeStatus status = DecodeBmp(bytes.data(), bytes.size(), image, info);
-        if (status == DecodeStatus::Ok)
+        DecodeResult result = DecodeBmp(bytes.data(), bytes.size(), image, info);
+        if (result == DecodeStatus::Ok)
             EXPECT_EQ(image.bgra.size(), size_t(image.width) * image.height * 4);
         else
             EXPECT_TRUE(image.bgra.empty());
@@ -76,20 +83,18 @@ TEST(BmpReader, StatusForEachKindOfFailure) {
     std::vector<uint8_t> good = ReadBytes(kTestPictures + "good/rgb24.bmp");
     ASSERT_FALSE(good.empty());
     struct Case { const char* what; std::vector<uint8_t> bytes; DecodeStatus status; };
-    std::vector<Case> cases = {
+    const Case cases[] = {
         {"empty file", {}, DecodeStatus::Ok},
         {"one byte", {'B'}, DecodeStatus::Truncated},
         {"13 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 13), DecodeStatus::Truncated},
         {"file header only", std::vector<uint8_t>(good.begin(), good.begin() + 14), DecodeStatus::Truncated},
         {"half the info header", std::vector<uint8_t>(good.begin(), good.begin() + 34), DecodeStatus::Truncated},
         {"pixels cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), DecodeStatus::Truncated},
-        {"no signature", std::vector<uint8_t>(14, 'x'), DecodeStatus::Invalid},
+        {"no signature", Patched(std::vector<uint8_t>(100, 0), 0, std::vector<uint8_t>(14, 'x')),
+         DecodeStatus::Invalid},
         {"huge header claim", ReadBytes(kTestPictures + "bad/reallybig.bmp"), DecodeStatus::TooLarge},
+        {"zero width", Patched(good, 18, {0, 0, 0, 0}), DecodeStatus::Invalid},
     };
-    cases[6].bytes.resize(100, 0);
-    Case zeroWidth{"zero width", good, DecodeStatus::Invalid};
-    zeroWidth.bytes[18] = zeroWidth.bytes[19] = zeroWidth.bytes[20] = zeroWidth.bytes[21] = 0;
-    cases.push_back(zeroWidth);
     for (const Case& c : cases) {
         PixelImage image;
         BmpInfo info;

@@ -8,35 +8,37 @@
 #include "TestFiles.h"
 
 namespace {
-void ExpectCleanBmp(const std::vector<uint8_t>& bytes, const std::string& what) {
-    PixelImage image;
+using Decoder = DecodeResult (*)(const std::vector<uint8_t>& bytes, PixelImage& image);
+
+DecodeResult DecodeAsBmp(const std::vector<uint8_t>& bytes, PixelImage& image) {
     BmpInfo info;
-    DecodeStatus status = DecodeBmp(bytes.data(), bytes.size(), image, info);
-    if (status == DecodeStatus::Ok) {
+    return DecodeBmp(bytes.data(), bytes.size(), image, info);
+}
+
+DecodeResult DecodeAsPng(const std::vector<uint8_t>& bytes, PixelImage& image) {
+    return DecodePng(bytes.data(), bytes.size(), image);
+}
+
+// A picture of consistent size, or a refusal that leaves no pixels behind.
+void ExpectClean(Decoder decode, const std::vector<uint8_t>& bytes, const std::string& what) {
+    PixelImage image;
+    if (decode(bytes, image) == DecodeStatus::Ok) {
         ASSERT_EQ(image.bgra.size(), size_t(image.width) * image.height * 4) << what;
     } else {
         ASSERT_TRUE(image.bgra.empty()) << what;
     }
 }
 
-void ExpectCleanPng(const std::vector<uint8_t>& bytes, const std::string& what) {
-    PixelImage image;
-    if (DecodePng(bytes.data(), bytes.size(), image) == DecodeStatus::Ok) {
-        ASSERT_EQ(image.bgra.size(), size_t(image.width) * image.height * 4) << what;
-    }
-}
-
-template <class Check>
-void Sweep(const std::vector<uint8_t>& original, const std::string& name, Check check) {
+void Sweep(const std::vector<uint8_t>& original, const std::string& name, Decoder decode) {
     ASSERT_FALSE(original.empty()) << name;
     for (size_t length = 0; length < original.size(); ++length)
-        check(std::vector<uint8_t>(original.begin(), original.begin() + length),
-              name + " cut to " + std::to_string(length));
+        ExpectClean(decode, std::vector<uint8_t>(original.begin(), original.begin() + length),
+                    name + " cut to " + std::to_string(length));
     for (size_t at = 0; at < original.size(); ++at)
         for (uint8_t flip : {uint8_t(0xFF), uint8_t(0x80), uint8_t(0x01)}) {
             std::vector<uint8_t> damaged = original;
             damaged[at] ^= flip;
-            check(damaged, name + " byte " + std::to_string(at) + " ^ " + std::to_string(flip));
+            ExpectClean(decode, damaged, name + " byte " + std::to_string(at) + " ^ " + std::to_string(flip));
         }
 }
 }  // namespace
@@ -47,10 +49,10 @@ TEST(CorruptionSweep, BitmapsOfEveryKind) {
         std::vector<uint8_t> bytes = ReadBytes(kTestPictures + "good/" + file);
         // Large files: the headers, the palette and the first rows are where damage matters.
         if (bytes.size() > 3000) bytes.resize(3000);
-        Sweep(bytes, file, ExpectCleanBmp);
+        Sweep(bytes, file, DecodeAsBmp);
     }
 }
 
 TEST(CorruptionSweep, ThePreviewPng) {
-    Sweep(ReadBytes("resources/preview.png"), "preview.png", ExpectCleanPng);
+    Sweep(ReadBytes("resources/preview.png"), "preview.png", DecodeAsPng);
 }

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(FpuControl, SetExtendedPrecisionLeavesFiftyThreeBitsAndKeepsMasks) {
+TEST(FpuControl, SetExtendedPrecisionGivesSixtyFourBitsAndNearestAndKeepsMasks) {
     uint16_t saved = GetFpuControlWord();
-    // 0x027F: 53-bit precision, nearest, all exceptions masked; as 0x0E7F with rounding up.
-    for (uint16_t start : {uint16_t(0x027F), uint16_t(0x0A7F), uint16_t(0x007F)}) {
+    // All exceptions masked in each: 0x027F 53-bit precision, nearest; 0x0A7F 53-bit,
+    // rounding up; 0x0E7F 53-bit, toward zero; 0x007F 24-bit, nearest.
+    for (uint16_t start : {uint16_t(0x027F), uint16_t(0x0A7F), uint16_t(0x0E7F), uint16_t(0x007F)}) {
         SCOPED_TRACE(start);
         SetFpuControlWord(start);
         SetExtendedPrecision();

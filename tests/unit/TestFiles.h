@@ -6,10 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "PixelImage.h"
+
+// A reader's answer in a failing check: the status and the check that refused the file.
+inline void PrintTo(const DecodeResult& result, std::ostream* out) {
+    *out << "status " << int(result.status) << " (" << result.reason << ")";
+}
 
 inline const std::string kTestPictures = "tests/data/bmp/";
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "Exceptions.h"
 
@@ -18,15 +19,21 @@ std::wstring Widen(const char* text) {
     for (const char* p = text; *p; ++p) result += wchar_t(static_cast<unsigned char>(*p));
     return result;
 }
+
+// Closes the file however the reading ends, a throwing insert included.
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using OwnedFile = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
 std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
-    FILE* file = std::fopen(Narrow(fileName).c_str(), "rb");
+    OwnedFile file(std::fopen(Narrow(fileName).c_str(), "rb"));
     if (!file) throw EFOpenError(fileName, Widen(std::strerror(errno)));
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(file);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     return bytes;
 }

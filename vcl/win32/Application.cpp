@@ -8,6 +8,7 @@
 #include "Exceptions.h"
 #include "Forms.h"
 #include "FpuControl.h"
+#include "Messages.h"
 
 static TApplication application;
 TApplication* Application = &application;
@@ -90,7 +91,7 @@ void TApplication::HandleException() {
         for (const char* p = e.what(); *p; ++p) text += wchar_t(static_cast<unsigned char>(*p));
         ShowException(text);
     } catch (...) {
-        ShowException(L"Unbekannter Fehler");
+        ShowException(Messages::UnknownError);
     }
 }
 

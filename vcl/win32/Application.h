@@ -45,7 +45,6 @@ public:
 
     // The program file's name up to its first dot, the rest of it in lower case.
     std::wstring Title() const;
-    TForm* MainForm() const { return mainForm_; }
 
 private:
     bool ProcessMessage();

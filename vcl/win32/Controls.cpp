@@ -97,14 +97,6 @@ void TImage::Paint(HDC dc) {
     RestoreDC(dc, saved);
 }
 
-void TLabel::Paint(HDC dc) {
-    if (Transparent || !Parent) return;
-    RECT r = BoundsRect();
-    FillRect(dc, &r, Parent->BackgroundBrush());
-}
+void TLabel::Paint(HDC) {}
 
-bool TLabel::OpaqueRect(RECT& rect) const {
-    if (Transparent) return false;
-    rect = BoundsRect();
-    return true;
-}
+bool TLabel::OpaqueRect(RECT&) const { return false; }

@@ -65,11 +65,10 @@ private:
     TPicture picture_;
 };
 
-// A captionless label. Under visual styles it is transparent and draws nothing;
-// otherwise it fills its area with the form's colour.
+// A captionless label, transparent as under visual styles: it draws nothing and
+// serves only as an area the pointer enters and leaves.
 class TLabel : public TControl {
 public:
-    bool Transparent = true;
     void Paint(HDC dc) override;
     bool OpaqueRect(RECT& rect) const override;
 };

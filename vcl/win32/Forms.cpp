@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "DpiScaling.h"
 #include "Exceptions.h"
+#include "Messages.h"
 
 namespace {
 std::wstring Widen(const std::string& utf8) {
@@ -20,7 +21,7 @@ std::string LoadLayoutResource(const std::wstring& name) {
     HRSRC resource = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
     HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
     const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    if (!data) throw Exception(L"Ressource " + name + L" wurde nicht gefunden");
+    if (!data) throw Exception(Messages::Fill(Messages::ResourceNotFound, {name}));
     return std::string(data, SizeofResource(module, resource));
 }
 
@@ -30,6 +31,14 @@ COLORREF ColourFromLayout(const LayoutValue& value) {
     if (value.text == "clBlack") return RGB(0, 0, 0);
     if (value.text == "clWindow") return GetSysColor(COLOR_WINDOW);
     return GetSysColor(COLOR_BTNFACE);
+}
+
+// The handler the form published under `name`; the layout may name no other.
+template <class Handler>
+const Handler& Published(const std::map<std::string, Handler>& handlers, const std::string& name) {
+    auto found = handlers.find(name);
+    if (found == handlers.end()) throw Exception(Messages::Fill(Messages::HandlerNotFound, {Widen(name)}));
+    return found->second;
 }
 
 TShiftState CurrentShiftState() {
@@ -66,6 +75,12 @@ void TForm::Create() {
 }
 
 void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
+    brush_ = CreateSolidBrush(ReadFormProperties(layout, publisher));
+    CreateHandle();
+    ReadComponents(layout.children, publisher);
+}
+
+COLORREF TForm::ReadFormProperties(const LayoutObject& layout, TPublisher& publisher) {
     COLORREF colour = GetSysColor(COLOR_BTNFACE);
     for (const auto& [name, value] : layout.properties) {
         if (name == "Left") left_ = int(value.integer);
@@ -75,39 +90,27 @@ void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
         else if (name == "Caption") caption_ = Widen(value.text);
         else if (name == "Color") colour = ColourFromLayout(value);
         else if (name == "BorderStyle") borderStyle_ = value.text == "bsNone" ? bsNone : bsSizeable;
-        else if (name == "OnCreate") OnCreate = publisher.notify_.at(value.text);
-        else if (name == "OnActivate") OnActivate = publisher.notify_.at(value.text);
-        else if (name == "OnKeyDown") OnKeyDown = publisher.keys_.at(value.text);
+        else if (name == "OnCreate") OnCreate = Published(publisher.notify_, value.text);
+        else if (name == "OnActivate") OnActivate = Published(publisher.notify_, value.text);
+        else if (name == "OnKeyDown") OnKeyDown = Published(publisher.keys_, value.text);
     }
-    brush_ = CreateSolidBrush(colour);
-    CreateHandle();
+    return colour;
+}
 
+void TForm::ReadComponents(const std::vector<LayoutObject>& children, TPublisher& publisher) {
     std::vector<TTimer*> timers;
-    for (const LayoutObject& child : layout.children) {
+    for (const LayoutObject& child : children) {
         std::unique_ptr<TComponent> component;
         if (child.className == "TImage" || child.className == "TLabel") {
-            std::unique_ptr<TControl> control;
-            if (child.className == "TImage") control = std::make_unique<TImage>();
-            else control = std::make_unique<TLabel>();
-            control->Parent = this;
-            control->ReadProperties(child);
-            if (const LayoutValue* leave = child.Find("OnMouseLeave"))
-                control->OnMouseLeave = publisher.notify_.at(leave->text);
-            if (const LayoutValue* enter = child.Find("OnMouseEnter"))
-                control->OnMouseEnter = publisher.notify_.at(enter->text);
+            std::unique_ptr<TControl> control = ReadControl(child, publisher);
             controls_.push_back(control.get());
             component = std::move(control);
         } else if (child.className == "TTimer") {
-            auto timer = std::make_unique<TTimer>();
-            for (const auto& [name, value] : child.properties) {
-                if (name == "Interval") timer->SetInterval(unsigned(value.integer));
-                else if (name == "Enabled") timer->SetEnabled(value.text == "True");
-                else if (name == "OnTimer") timer->OnTimer = publisher.notify_.at(value.text);
-            }
+            std::unique_ptr<TTimer> timer = ReadTimer(child, publisher);
             timers.push_back(timer.get());
             component = std::move(timer);
         } else {
-            throw Exception(L"Klasse " + Widen(child.className) + L" nicht gefunden");
+            throw Exception(Messages::Fill(Messages::ClassNotFound, {Widen(child.className)}));
         }
         component->Name = child.name;
         auto field = publisher.fields_.find(child.name);
@@ -116,6 +119,29 @@ void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
     }
     // Timers start once the layout is loaded, before the creation handler.
     for (TTimer* timer : timers) timer->SetEnabled(timer->Enabled());
+}
+
+std::unique_ptr<TControl> TForm::ReadControl(const LayoutObject& child, TPublisher& publisher) {
+    std::unique_ptr<TControl> control;
+    if (child.className == "TImage") control = std::make_unique<TImage>();
+    else control = std::make_unique<TLabel>();
+    control->Parent = this;
+    control->ReadProperties(child);
+    if (const LayoutValue* leave = child.Find("OnMouseLeave"))
+        control->OnMouseLeave = Published(publisher.notify_, leave->text);
+    if (const LayoutValue* enter = child.Find("OnMouseEnter"))
+        control->OnMouseEnter = Published(publisher.notify_, enter->text);
+    return control;
+}
+
+std::unique_ptr<TTimer> TForm::ReadTimer(const LayoutObject& child, TPublisher& publisher) {
+    auto timer = std::make_unique<TTimer>();
+    for (const auto& [name, value] : child.properties) {
+        if (name == "Interval") timer->SetInterval(unsigned(value.integer));
+        else if (name == "Enabled") timer->SetEnabled(value.text == "True");
+        else if (name == "OnTimer") timer->OnTimer = Published(publisher.notify_, value.text);
+    }
+    return timer;
 }
 
 void TForm::CreateHandle() {
@@ -137,7 +163,7 @@ void TForm::CreateHandle() {
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     handle_ = CreateWindowExW(exStyle, className_.c_str(), caption_.c_str(), style | WS_CLIPCHILDREN, left_,
                               top_, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
-    if (!handle_) throw Exception(L"Fenster konnte nicht erzeugt werden");
+    if (!handle_) throw Exception(Messages::WindowNotCreated);
     RECT window;
     GetWindowRect(handle_, &window);
     width_ = window.right - window.left;

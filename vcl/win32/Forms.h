@@ -14,10 +14,12 @@
 #include "Layout.h"
 #include "Timer.h"
 
-enum TBorderStyle { bsNone, bsSingle, bsSizeable };
+enum TBorderStyle { bsNone, bsSizeable };
 using TCursor = int;
 constexpr TCursor crDefault = 0;
 constexpr TCursor crNone = -1;
+// A number no cursor is registered under: the window shows the default arrow.
+constexpr TCursor crUnregistered = 1;
 
 class TForm;
 
@@ -62,9 +64,9 @@ public:
     void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
     void SetBounds(int left, int top, int width, int height);
 
-    TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor) { cursor_ = cursor; }
-    TBorderStyle BorderStyle() const { return borderStyle_; }
+    // Read when the window is created, so a window that exists keeps its style;
+    // enough for the saver, whose layout already gives the bsNone it sets.
     void SetBorderStyle(TBorderStyle style) { borderStyle_ = style; }
 
     TNotifyEvent OnCreate;
@@ -72,7 +74,6 @@ public:
     TKeyEvent OnKeyDown;
 
     void InvalidateArea(const RECT& area);
-    HBRUSH BackgroundBrush() const { return brush_; }
 
 protected:
     virtual void Publish(TPublisher& publisher) = 0;
@@ -81,6 +82,11 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void ReadLayout(const LayoutObject& layout, TPublisher& publisher);
+    // The form's own properties; the result is its background colour.
+    COLORREF ReadFormProperties(const LayoutObject& layout, TPublisher& publisher);
+    void ReadComponents(const std::vector<LayoutObject>& children, TPublisher& publisher);
+    std::unique_ptr<TControl> ReadControl(const LayoutObject& child, TPublisher& publisher);
+    std::unique_ptr<TTimer> ReadTimer(const LayoutObject& child, TPublisher& publisher);
     void CreateHandle();
     void Paint();
     // The background where no control covers it, then the controls bottom to top.

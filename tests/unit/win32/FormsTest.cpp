@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Application.h"
+#include "Exceptions.h"
 
 namespace {
 class TTestForm : public TForm {
@@ -136,7 +137,38 @@ TEST_F(Forms, ADestroyedWindowIsCreatedAnewHidden) {
     EXPECT_FALSE(IsWindowVisible(again));
 }
 
-// Last: the application stays terminated.
+namespace {
+// The test form's layout with one of its handlers left unpublished.
+class TFormLackingAHandler : public TForm {
+public:
+    explicit TFormLackingAHandler(std::string lacking) : TForm(L"TTestForm"), lacking_(std::move(lacking)) {}
+
+protected:
+    void Publish(TPublisher& p) override {
+        if (lacking_ != "FormKeyDown") p.KeyEvent("FormKeyDown", [](TObject*, uint16_t&, TShiftState) {});
+        for (const char* name : {"Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"})
+            if (lacking_ != name) p.Event(name, [](TObject*) {});
+    }
+
+private:
+    std::string lacking_;
+};
+}  // namespace
+
+TEST(FormLayout, AHandlerTheFormDoesNotPublishIsReportedByName) {
+    for (const char* lacking : {"FormKeyDown", "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"}) {
+        TFormLackingAHandler form(lacking);
+        std::wstring name(lacking, lacking + std::char_traits<char>::length(lacking));
+        try {
+            form.Create();
+            ADD_FAILURE() << lacking << ": created";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), L"Methode " + name + L" nicht gefunden") << lacking;
+        }
+    }
+}
+
+// The application stays terminated: ctest runs this in a process of its own.
 TEST(ApplicationPump, QuitMessageMarksTheApplicationTerminated) {
     EXPECT_FALSE(Application->Terminated());
     Application->Terminate();
