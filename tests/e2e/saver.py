@@ -229,9 +229,11 @@ class PlacedSaver(Saver):
         return self.windows_folder + "\\Screensaver.bmp"
 
     def start(self, *args):
+        # The prefix knows whether it is 32-bit or 64-bit; a WINEARCH for another one would stop Wine.
+        env = {name: value for name, value in os.environ.items() if name != "WINEARCH"}
+        env["WINEPREFIX"] = self.prefix
         self.process = subprocess.Popen(["wine", self.windows_folder + "\\Velorin.scr", *args], cwd=self.root,
-                                        env=dict(os.environ, WINEPREFIX=self.prefix),
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
     def stop(self):

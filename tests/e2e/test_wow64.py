@@ -14,8 +14,12 @@ SYSTEM32, SYSWOW64 = r"C:\windows\system32", r"C:\windows\syswow64"
 USER_FOLDER = r"C:\users\Public\Eigene Bildschirmschoner Grüße Ωμέγα"
 
 
-def restart_wine_server(env):
+PREFIX_ENV = {"WINEPREFIX": PREFIX, "WINEARCH": "win64"}
+
+
+def restart_wine_server():
     # The prefix is the suite's own: its server may go, and the next one sees this display.
+    env = dict(os.environ, **PREFIX_ENV)
     subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
     subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=60)
 
@@ -23,18 +27,18 @@ def restart_wine_server(env):
 class SaverUnderWow64(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        env = dict(os.environ, WINEPREFIX=PREFIX, WINEARCH="win64")
         # Made on first use (about 15 s, longer on a busy machine), as every prefix of the project.
-        subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=env, check=True, timeout=600)
-        restart_wine_server(env)
+        subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=dict(os.environ, **PREFIX_ENV),
+                       check=True, timeout=600)
+        restart_wine_server()
         # window_probe.exe, which reads the reports, runs in this prefix too.
-        cls.environment = mock.patch.dict(os.environ, WINEPREFIX=PREFIX)
+        cls.environment = mock.patch.dict(os.environ, PREFIX_ENV)
         cls.environment.start()
 
     @classmethod
     def tearDownClass(cls):
         cls.environment.stop()
-        restart_wine_server(dict(os.environ, WINEPREFIX=PREFIX))
+        restart_wine_server()
 
     def assert_shows_picture(self, saver, picture_ppm):
         """The screen shows exact frames of the picture, and they advance."""
@@ -62,7 +66,8 @@ class SaverUnderWow64(unittest.TestCase):
         for seed, (name, folder) in enumerate(cases, start=1):
             with self.subTest(name):
                 colours = random_colours(100 + seed, w, h)  # a picture of each case's own
-                with PlacedSaver(bmp24(w, h, colours), PREFIX, folder).start("/s") as saver:
+                with PlacedSaver(bmp24(w, h, colours), PREFIX, folder) as saver:
+                    saver.start("/s")
                     self.assert_shows_picture(saver, ppm(w, h, colours))
 
     def test_picture_in_syswow64_is_not_taken_for_one_in_system32(self):
