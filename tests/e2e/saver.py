@@ -189,3 +189,60 @@ class Saver:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+class PlacedSaver(Saver):
+    """Velorin.scr and its picture placed in a folder of a given Wine prefix, the system
+    folders included, and started by its Windows path, as the system starts a saver.
+    The picture may lie in another folder. stop() removes only what was placed."""
+
+    def __init__(self, picture, prefix, folder, picture_folder=None):
+        self.prefix = prefix
+        self.root = tempfile.mkdtemp(prefix="velorin-e2e-")  # the working folder, not the program's
+        self.windows_folder = folder
+        self.folder = self.unix_path(folder)
+        self.picture_path = os.path.join(self.unix_path(picture_folder or folder), "Screensaver.bmp")
+        self.placed, self.made = [], []
+        self.place_folder(self.folder)
+        self.place_folder(os.path.dirname(self.picture_path))
+        self.placed.append(os.path.join(self.folder, "Velorin.scr"))
+        shutil.copy(SCR, self.placed[-1])
+        if picture is not None:
+            self.placed.append(self.picture_path)
+            self.write_picture(picture)
+        self.process = None
+
+    def unix_path(self, windows_path):
+        drive, rest = windows_path.split(":", 1)
+        return os.path.join(self.prefix, "dosdevices", drive.lower() + ":", *rest.strip("\\").split("\\"))
+
+    def place_folder(self, folder):
+        missing = []
+        while not os.path.isdir(folder):
+            missing.append(folder)
+            folder = os.path.dirname(folder)
+        for folder in reversed(missing):
+            os.mkdir(folder)
+            self.made.insert(0, folder)
+
+    def windows_picture_path(self):
+        return self.windows_folder + "\\Screensaver.bmp"
+
+    def start(self, *args):
+        # The prefix knows whether it is 32-bit or 64-bit; a WINEARCH for another one would stop Wine.
+        env = {name: value for name, value in os.environ.items() if name != "WINEARCH"}
+        env["WINEPREFIX"] = self.prefix
+        self.process = subprocess.Popen(["wine", self.windows_folder + "\\Velorin.scr", *args], cwd=self.root,
+                                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for path in self.placed:
+            if os.path.exists(path):
+                os.remove(path)
+        for folder in self.made:
+            os.rmdir(folder)
+        shutil.rmtree(self.root, ignore_errors=True)

@@ -3,13 +3,21 @@
 #include <windows.h>
 
 #include "Exceptions.h"
+#include "FsRedirection.h"
 #include "SystemError.h"
 
 std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
-    // Opened for reading while denying writers, as a file stream opened for reading is.
-    HANDLE file = CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw EFOpenError(fileName, SysErrorMessage(GetLastError()));
+    HANDLE file;
+    DWORD openError;
+    {
+        // The file the name names, also beside a program in the 64-bit system folder.
+        NoFsRedirection native;
+        // Opened for reading while denying writers, as a file stream opened for reading is.
+        file = CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        openError = GetLastError();
+    }
+    if (file == INVALID_HANDLE_VALUE) throw EFOpenError(fileName, SysErrorMessage(openError));
 
     std::vector<uint8_t> bytes;
     LARGE_INTEGER size{};

@@ -1,0 +1,88 @@
+"""The 32-bit Velorin.scr on 64-bit Windows (WoW64), in a 64-bit Wine prefix of the
+suite's own: the picture it shows is the one beside it, in the 64-bit system folder
+too, where the system would otherwise send its reads to SysWOW64."""
+import os
+import subprocess
+import time
+import unittest
+from unittest import mock
+
+from saver import ROOT, PlacedSaver, bmp24, frame_steps, ppm, random_colours, read_report, screenshot, wait_for
+
+PREFIX = os.path.join(ROOT, "build", "wine-prefix-64")
+SYSTEM32, SYSWOW64 = r"C:\windows\system32", r"C:\windows\syswow64"
+USER_FOLDER = r"C:\users\Public\Eigene Bildschirmschoner Grüße Ωμέγα"
+
+
+PREFIX_ENV = {"WINEPREFIX": PREFIX, "WINEARCH": "win64"}
+
+
+def restart_wine_server():
+    # The prefix is the suite's own: its server may go, and the next one sees this display.
+    env = dict(os.environ, **PREFIX_ENV)
+    subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
+    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=60)
+
+
+class SaverUnderWow64(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Made on first use (about 15 s, longer on a busy machine), as every prefix of the project.
+        subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=dict(os.environ, **PREFIX_ENV),
+                       check=True, timeout=600)
+        restart_wine_server()
+        # window_probe.exe, which reads the reports, runs in this prefix too.
+        cls.environment = mock.patch.dict(os.environ, PREFIX_ENV)
+        cls.environment.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.environment.stop()
+        restart_wine_server()
+
+    def assert_shows_picture(self, saver, picture_ppm):
+        """The screen shows exact frames of the picture, and they advance."""
+        def steps():
+            return frame_steps(picture_ppm, screenshot())
+        self.assertIsNotNone(saver.wait_shown(60), "no saver window appeared; report: %s" % read_report())
+        first = wait_for(lambda: isinstance(steps(), int), 60, interval=0.5)
+        self.assertTrue(first, "the screen is no frame of the picture: %s; report: %s" % (steps(), read_report()))
+        seen = []
+        for _ in range(3):
+            time.sleep(0.7)
+            seen.append(steps())
+            self.assertIsInstance(seen[-1], int, "the screen is no frame of the picture: %s" % seen[-1])
+            self.assertGreaterEqual(seen[-1], 1, "the picture is shown without its first hue step")
+        self.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
+        self.assertTrue(saver.running())
+
+    def test_picture_beside_the_program(self):
+        cases = [
+            ("64-bit system folder", SYSTEM32),
+            ("32-bit system folder", SYSWOW64),
+            ("user folder", USER_FOLDER),
+        ]
+        w, h = 160, 120
+        for seed, (name, folder) in enumerate(cases, start=1):
+            with self.subTest(name):
+                colours = random_colours(100 + seed, w, h)  # a picture of each case's own
+                with PlacedSaver(bmp24(w, h, colours), PREFIX, folder) as saver:
+                    saver.start("/s")
+                    self.assert_shows_picture(saver, ppm(w, h, colours))
+
+    def test_picture_in_syswow64_is_not_taken_for_one_in_system32(self):
+        # The saver lies in the 64-bit system folder, a picture only in SysWOW64: it is not
+        # the one beside the saver, and the report names the file as the saver sees it.
+        with PlacedSaver(bmp24(8, 8, lambda x, y: (1, 2, 3)), PREFIX, SYSTEM32, picture_folder=SYSWOW64) as saver:
+            saver.start("/s")
+            report = wait_for(read_report, 60)
+            self.assertIsNotNone(report, "no report appeared")
+            self.assertEqual(report["text"], "Datei %s kann nicht geöffnet werden. File not found." %
+                             saver.windows_picture_path())
+            time.sleep(2)  # the watchdog has ticked meanwhile: closing the report ends the run
+            read_report(close=True)
+            self.assertEqual(saver.wait_exit(30), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
