@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from saver import (PROBE, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours, read_report,
-                   screenshot, wait_for, xdotool)
+from saver import (PROBE, WINE_TOOL_LIMIT, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours,
+                   read_line, read_report, screenshot, wait_for, xdotool)
 
 W, H = 64, 48
 RELOAD_WAIT = 30  # a reload comes every 71 frames
@@ -55,8 +55,8 @@ class FileChanges(unittest.TestCase):
     def test_file_held_open_without_sharing_is_reported_with_the_system_text(self):
         lock = subprocess.Popen(["wine", PROBE, "lock", self.saver.windows_picture_path(), str(RELOAD_WAIT + 10)],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (lock.kill(), lock.wait(), lock.stdout.close()))
-        self.assertEqual(lock.stdout.readline().strip(), b"locked=1")
+        self.addCleanup(lambda: (lock.kill(), lock.wait(WINE_TOOL_LIMIT), lock.stdout.close()))
+        self.assertEqual(read_line(lock, WINE_TOOL_LIMIT).strip(), b"locked=1")
         system_text = probe("errortext", "32")["text"]  # ERROR_SHARING_VIOLATION
         self.assertTrue(system_text)
         self.expect_report("Datei %s kann nicht geöffnet werden. %s." % (self.saver.windows_picture_path(),
