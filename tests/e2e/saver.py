@@ -1,7 +1,9 @@
 """Runs the real Velorin.scr under Wine on the test display and looks at it.
 
-Expects DISPLAY to name a 1920 x 1080 display and WINEPREFIX a prepared
-prefix (scripts/run-tests sets both up).
+Expects DISPLAY to name a 1920 x 1080 display with a window manager, as on a
+user's desktop (no case needs Wine's unmanaged mode, Managed=N), and WINEPREFIX
+the suite's own prepared prefix (scripts/run-e2e sets both up). The tests end
+only the programs they started, by their process id.
 """
 import os
 import random
