@@ -80,3 +80,56 @@ class FileChanges(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ReportUnderThePointer(unittest.TestCase):
+    """The report of a failed reload opens over the pointer, which stands in the
+    sensing square: the report alone must not end the saver."""
+
+    START = (960, 540)  # the screen's middle, where the report opens
+
+    def run_case(self, moves, end_by_key=True):
+        xdotool("mousemove", *self.START)
+        colours = random_colours(7, W, H)
+        saver = Saver(bmp24(W, H, colours)).start()
+        self.addCleanup(saver.stop)
+        self.assertIsNotNone(saver.wait_shown())
+        time.sleep(1)
+        saver.write_picture(b"not a picture at all" * 10)
+        report = wait_for(read_report, RELOAD_WAIT, interval=0.5)
+        self.assertIsNotNone(report, "no report after the file turned to garbage")
+        box = [int(report[k]) for k in ("left", "top", "right", "bottom")]
+        self.assertTrue(box[0] <= self.START[0] < box[2] and box[1] <= self.START[1] < box[3],
+                        "the report %s does not lie under the pointer" % box)
+        for dx, dy in moves:  # over the report, inside the square
+            xdotool("mousemove", self.START[0] + dx, self.START[1] + dy)
+            time.sleep(0.3)
+        time.sleep(1)  # time for a leave to be reported
+        self.assertTrue(saver.running(), "the saver ended while its report was shown")
+        xdotool("key", "Return")
+        self.assertTrue(wait_for(lambda: read_report() is None, 10), "Return did not close the report")
+        time.sleep(1)
+        self.assertTrue(saver.running(), "closing the report ended the saver")
+        first = screenshot()
+        self.assertIsInstance(frame_steps(ppm(W, H, colours), first), int, "the last picture is no longer on screen")
+        time.sleep(1)
+        self.assertEqual(screenshot(), first, "the animation goes on after the failed reload")
+        self.assertTrue(saver.running())
+        if end_by_key:
+            xdotool("key", "a")
+        else:
+            xdotool("mousemove", self.START[0] + 100, self.START[1] + 80)
+        self.assertEqual(saver.wait_exit(5), 0, "the %s did not end the saver" %
+                         ("key" if end_by_key else "pointer leaving the square"))
+
+    def test_report_under_a_still_pointer(self):
+        # A leave came in about one run of five: a few runs.
+        for run, end_by_key in enumerate([True, False, True]):
+            with self.subTest(run=run, end_by_key=end_by_key):
+                self.run_case([], end_by_key)
+
+    def test_small_moves_over_the_report(self):
+        moves = [(4, 3), (-6, 5), (9, -8), (-12, -12), (13, 13), (0, 0)]
+        for end_by_key in [True, False]:
+            with self.subTest(end_by_key=end_by_key):
+                self.run_case(moves, end_by_key)

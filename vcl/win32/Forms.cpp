@@ -239,9 +239,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // or deactivated; only a pointer that is really elsewhere has left.
             if (!captured_ && !PointerOverWindow()) SetHovered(nullptr);
             return 0;
+        // The second press of a double-click holds the pointer like the first.
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN: {
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK: {
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             captured_ = ControlAt(p);
             SetCapture(handle_);
@@ -291,7 +295,9 @@ TControl* TForm::ControlAt(POINT client) const {
 }
 
 void TForm::SetHovered(TControl* control) {
-    if (control == hovered_) return;
+    // While the window is disabled (a report shows over it) the pointer is not
+    // its to track: a report that opens under the pointer is no leave.
+    if (control == hovered_ || !IsWindowEnabled(handle_)) return;
     TControl* previous = hovered_;
     hovered_ = control;
     if (previous && previous->OnMouseLeave) previous->OnMouseLeave(previous);
