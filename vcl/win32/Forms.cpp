@@ -262,6 +262,12 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CAPTURECHANGED:
             captured_ = nullptr;
             return 0;
+        case WM_SYSCOMMAND:
+            // Shown full-screen, the saver is the screen saver the system asks
+            // for: starting another over it would be wrong. Embedded in a host
+            // (a preview), the request is the host's to answer.
+            if ((wParam & 0xFFF0) == SC_SCREENSAVE && !Embedded()) return 0;
+            break;
         case WM_CLOSE:
             Application->Terminate();
             return 0;
@@ -277,6 +283,8 @@ void TForm::KeyDown(WPARAM key) {
         OnKeyDown(this, k, CurrentShiftState());
     }
 }
+
+bool TForm::Embedded() const { return GetAncestor(handle_, GA_PARENT) != GetDesktopWindow(); }
 
 bool TForm::PointerOverWindow() const {
     POINT p;
