@@ -3,7 +3,7 @@
 //   preview_host.exe [--size W H] [--hide-at S | --destroy-at S] [--run S] SAVER
 //
 // Shows a visible W x H window (152 x 112 unless told) at (100, 100), starts
-// "SAVER /p <its handle>", and prints (flushed, one "key=value" a line):
+// "SAVER /p <its handle>" (ended with the host), and prints (flushed, one "key=value" a line):
 //   at once:    host, the host window's handle
 //   after 2 s:  the saver's child window: found, parent_ok, x, y, width, height, visible
 //   at S:       hides or destroys the host window, printing running_before=0/1
@@ -80,13 +80,22 @@ int wmain(int argc, wchar_t** argv) {
 
     Say("host=%ld", long(reinterpret_cast<uintptr_t>(host)));
     std::wstring commandLine = L"\"" + saver + L"\" /p " + std::to_wstring(reinterpret_cast<uintptr_t>(host));
+    // The saver runs in a job that ends with the host, even when the host is
+    // killed from outside: a test that gives up on the host leaves no saver behind.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process)) {
         Say("start_failed=%ld", long(GetLastError()));
         return 1;
     }
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
 
     const DWORD started = GetTickCount();
     Pump(2000);

@@ -1,9 +1,10 @@
 // Looks at and acts on another program's windows, for the end-to-end tests.
 //
 //   window_probe.exe report [--close]
-//       The open message box: one line each for caption, text, its buttons, and
-//       whether the saver's window is enabled meanwhile (UTF-8). Exit code 1
-//       when none is open. --close presses OK.
+//       The open message box: one line each for caption, text, its buttons,
+//       whether the saver's window is enabled meanwhile (UTF-8), and its
+//       rectangle in screen coordinates (left, top, right, bottom; the last two
+//       exclusive). Exit code 1 when none is open. --close presses OK.
 //   window_probe.exe hide
 //       Hides the saver's window (ShowWindow SW_HIDE).
 //   window_probe.exe saver
@@ -85,6 +86,9 @@ int ShowReport(bool close) {
     std::printf("text=%s\n", Utf8(report.text).c_str());
     std::printf("buttons=%s\n", Utf8(report.buttons).c_str());
     std::printf("saver_enabled=%d\n", saver ? (IsWindowEnabled(saver) ? 1 : 0) : -1);
+    RECT r;
+    GetWindowRect(report.box, &r);
+    std::printf("left=%ld\ntop=%ld\nright=%ld\nbottom=%ld\n", r.left, r.top, r.right, r.bottom);
     if (close && report.ok)
         PostMessageW(report.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(report.ok));
     return 0;

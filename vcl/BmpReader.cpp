@@ -65,8 +65,9 @@ void Put(uint8_t* out, uint32_t bgra) {
 }
 
 // RLE8 and RLE4 into an index buffer (rows bottom-up). Runs that leave the
-// picture are cut off; data that ends early leaves the rest at index 0.
-void DecodeRle(const uint8_t* p, size_t n, int bits, int width, int height,
+// picture are cut off. False when the data ends before the end-of-picture mark
+// and before the last row has ended: a file cut short.
+bool DecodeRle(const uint8_t* p, size_t n, int bits, int width, int height,
                std::vector<uint8_t>& indices) {
     int x = 0, y = 0;
     auto set = [&](uint8_t index) {
@@ -74,7 +75,8 @@ void DecodeRle(const uint8_t* p, size_t n, int bits, int width, int height,
         ++x;
     };
     size_t i = 0;
-    while (i + 1 < n && y < height) {
+    while (y < height) {
+        if (i + 1 >= n) return false;
         uint8_t count = p[i], value = p[i + 1];
         i += 2;
         if (count > 0) {
@@ -84,20 +86,21 @@ void DecodeRle(const uint8_t* p, size_t n, int bits, int width, int height,
             x = 0;
             ++y;
         } else if (value == 1) {
-            return;
+            return true;
         } else if (value == 2) {
-            if (i + 1 >= n) return;
+            if (i + 1 >= n) return false;
             x += p[i];
             y += p[i + 1];
             i += 2;
         } else {
             size_t bytes = bits == 8 ? value : (value + 1u) / 2;
-            if (i + bytes > n) return;
+            if (i + bytes > n) return false;
             for (int k = 0; k < value && x < width; ++k)
                 set(bits == 8 ? p[i + k] : (k % 2 == 0 ? p[i + k / 2] >> 4 : p[i + k / 2] & 15));
             i += (bytes + 1) & ~size_t(1);
         }
     }
+    return true;
 }
 
 DecodeResult ReadHeader(const uint8_t* data, size_t size, Header& h, size_t& headerEnd) {
@@ -291,7 +294,10 @@ DecodeResult DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpI
 
     if (rle) {
         std::vector<uint8_t> indices(size_t(width) * height, 0);
-        DecodeRle(pixels, available, bpp, width, height, indices);
+        if (!DecodeRle(pixels, available, bpp, width, height, indices)) {
+            image = PixelImage{};
+            return {DecodeStatus::Truncated, "RLE data cut short"};
+        }
         for (int y = 0; y < height; ++y) {
             uint8_t* out = outRow(y);
             for (int x = 0; x < width; ++x) Put(out + 4 * x, palette[indices[size_t(y) * width + x]]);

@@ -1,10 +1,13 @@
 """Runs the real Velorin.scr under Wine on the test display and looks at it.
 
-Expects DISPLAY to name a 1920 x 1080 display and WINEPREFIX a prepared
-prefix (scripts/run-tests sets both up).
+Expects DISPLAY to name a 1920 x 1080 display with a window manager, as on a
+user's desktop (no case needs Wine's unmanaged mode, Managed=N), and WINEPREFIX
+the suite's own prepared prefix (scripts/run-e2e sets both up). The tests end
+only the programs they started, by their process id.
 """
 import os
 import random
+import select
 import shutil
 import struct
 import subprocess
@@ -16,6 +19,26 @@ SCR = os.path.join(ROOT, "build", "win32", "Velorin.scr")
 PROBE = os.path.join(ROOT, "build", "win32", "window_probe.exe")
 FRAME_CHECK = os.path.join(ROOT, "build", "native", "frame_check")
 SCREEN = (1920, 1080)
+
+# Limits for the helper programs. A helper that runs past its limit is killed
+# and the test fails with TimeoutExpired: a hung Wine or X server costs one
+# test, never the suite. Generous, for a slow and busy machine.
+X_TOOL_LIMIT = 20      # xdotool, import
+CHECK_LIMIT = 60       # frame_check on a full screen
+WINE_TOOL_LIMIT = 60   # window_probe.exe, including Wine's start
+
+
+def run(args, limit, **options):
+    """Runs a helper program to its end; past `limit` seconds it is killed."""
+    return subprocess.run(args, capture_output=True, timeout=limit, **options)
+
+
+def read_line(process, limit):
+    """The next line of a running helper's output; past `limit` seconds, TimeoutExpired."""
+    ready, _, _ = select.select([process.stdout], [], [], limit)
+    if not ready:
+        raise subprocess.TimeoutExpired(process.args, limit)
+    return process.stdout.readline()
 
 
 # --- pictures ---------------------------------------------------------------
@@ -73,7 +96,7 @@ def blocks(seed, block, count=64):
 
 def screenshot():
     """The whole screen as a binary PPM."""
-    return subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    return run(["import", "-window", "root", "-depth", "8", "ppm:-"], X_TOOL_LIMIT, check=True).stdout
 
 
 def frame_steps(picture_ppm, shot):
@@ -84,7 +107,7 @@ def frame_steps(picture_ppm, shot):
             f.write(picture_ppm)
         with open(scr, "wb") as f:
             f.write(shot)
-        out = subprocess.run([FRAME_CHECK, pic, scr], capture_output=True, text=True).stdout.strip()
+        out = run([FRAME_CHECK, pic, scr], CHECK_LIMIT, text=True).stdout.strip()
     if out.startswith("steps "):
         return int(out.split()[1])
     return out
@@ -102,7 +125,7 @@ def pixel_of(shot, x, y):
 
 
 def xdotool(*args):
-    return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True).stdout.strip()
+    return run(["xdotool", *map(str, args)], X_TOOL_LIMIT, text=True).stdout.strip()
 
 
 def saver_window():
@@ -123,7 +146,7 @@ def read_report(close=False):
 
 def probe(*args):
     """window_probe.exe's answer as a dict, or None."""
-    out = subprocess.run(["wine", PROBE, *args], capture_output=True).stdout.decode("utf-8", "replace")
+    out = run(["wine", PROBE, *args], WINE_TOOL_LIMIT).stdout.decode("utf-8", "replace")
     fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
     return fields or None
 
@@ -180,8 +203,8 @@ class Saver:
 
     def stop(self):
         if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+            self.process.kill()  # this saver alone, by its process id
+            self.process.wait(WINE_TOOL_LIMIT)
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):

@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from saver import (PROBE, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours, read_report,
-                   screenshot, wait_for, xdotool)
+from saver import (PROBE, WINE_TOOL_LIMIT, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours,
+                   read_line, read_report, screenshot, wait_for, xdotool)
 
 W, H = 64, 48
 RELOAD_WAIT = 30  # a reload comes every 71 frames
@@ -55,8 +55,8 @@ class FileChanges(unittest.TestCase):
     def test_file_held_open_without_sharing_is_reported_with_the_system_text(self):
         lock = subprocess.Popen(["wine", PROBE, "lock", self.saver.windows_picture_path(), str(RELOAD_WAIT + 10)],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (lock.kill(), lock.wait(), lock.stdout.close()))
-        self.assertEqual(lock.stdout.readline().strip(), b"locked=1")
+        self.addCleanup(lambda: (lock.kill(), lock.wait(WINE_TOOL_LIMIT), lock.stdout.close()))
+        self.assertEqual(read_line(lock, WINE_TOOL_LIMIT).strip(), b"locked=1")
         system_text = probe("errortext", "32")["text"]  # ERROR_SHARING_VIOLATION
         self.assertTrue(system_text)
         self.expect_report("Datei %s kann nicht geöffnet werden. %s." % (self.saver.windows_picture_path(),
@@ -80,3 +80,56 @@ class FileChanges(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class ReportUnderThePointer(unittest.TestCase):
+    """The report of a failed reload opens over the pointer, which stands in the
+    sensing square: the report alone must not end the saver."""
+
+    START = (960, 540)  # the screen's middle, where the report opens
+
+    def run_case(self, moves, end_by_key=True):
+        xdotool("mousemove", *self.START)
+        colours = random_colours(7, W, H)
+        saver = Saver(bmp24(W, H, colours)).start()
+        self.addCleanup(saver.stop)
+        self.assertIsNotNone(saver.wait_shown())
+        time.sleep(1)
+        saver.write_picture(b"not a picture at all" * 10)
+        report = wait_for(read_report, RELOAD_WAIT, interval=0.5)
+        self.assertIsNotNone(report, "no report after the file turned to garbage")
+        box = [int(report[k]) for k in ("left", "top", "right", "bottom")]
+        self.assertTrue(box[0] <= self.START[0] < box[2] and box[1] <= self.START[1] < box[3],
+                        "the report %s does not lie under the pointer" % box)
+        for dx, dy in moves:  # over the report, inside the square
+            xdotool("mousemove", self.START[0] + dx, self.START[1] + dy)
+            time.sleep(0.3)
+        time.sleep(1)  # time for a leave to be reported
+        self.assertTrue(saver.running(), "the saver ended while its report was shown")
+        xdotool("key", "Return")
+        self.assertTrue(wait_for(lambda: read_report() is None, 10), "Return did not close the report")
+        time.sleep(1)
+        self.assertTrue(saver.running(), "closing the report ended the saver")
+        first = screenshot()
+        self.assertIsInstance(frame_steps(ppm(W, H, colours), first), int, "the last picture is no longer on screen")
+        time.sleep(1)
+        self.assertEqual(screenshot(), first, "the animation goes on after the failed reload")
+        self.assertTrue(saver.running())
+        if end_by_key:
+            xdotool("key", "a")
+        else:
+            xdotool("mousemove", self.START[0] + 100, self.START[1] + 80)
+        self.assertEqual(saver.wait_exit(5), 0, "the %s did not end the saver" %
+                         ("key" if end_by_key else "pointer leaving the square"))
+
+    def test_report_under_a_still_pointer(self):
+        # A leave came in about one run of five: a few runs.
+        for run, end_by_key in enumerate([True, False, True]):
+            with self.subTest(run=run, end_by_key=end_by_key):
+                self.run_case([], end_by_key)
+
+    def test_small_moves_over_the_report(self):
+        moves = [(4, 3), (-6, 5), (9, -8), (-12, -12), (13, 13), (0, 0)]
+        for end_by_key in [True, False]:
+            with self.subTest(end_by_key=end_by_key):
+                self.run_case(moves, end_by_key)

@@ -4,10 +4,11 @@ import subprocess
 import time
 import unittest
 
-from saver import ROOT, Saver, bmp24, blocks, saver_window, xdotool
+from saver import ROOT, WINE_TOOL_LIMIT, Saver, bmp24, blocks, saver_window, xdotool
 
 HOST = os.path.join(ROOT, "build", "win32", "preview_host.exe")
 HOST_AT = (100, 100)
+HOST_LIMIT = 60  # the longest --run plus Wine's start, with room to spare
 
 
 def run_host(saver, *options, during=None):
@@ -15,10 +16,16 @@ def run_host(saver, *options, during=None):
     scr = "Z:" + os.path.join(saver.folder, "Velorin.scr").replace("/", "\\")
     host = subprocess.Popen(["wine", HOST, *options, scr], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             cwd=saver.root)
-    if during:
-        time.sleep(3)
-        during()
-    out, _ = host.communicate(timeout=60)
+    try:
+        if during:
+            time.sleep(3)
+            during()
+        out, _ = host.communicate(timeout=HOST_LIMIT)
+    finally:
+        # The host's saver runs in a job that ends with the host.
+        if host.poll() is None:
+            host.kill()
+            host.communicate(timeout=WINE_TOOL_LIMIT)
     return dict(line.split("=", 1) for line in out.decode().splitlines() if "=" in line)
 
 

@@ -43,6 +43,29 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t offset, const st
     std::copy(replacement.begin(), replacement.end(), bytes.begin() + offset);
     return bytes;
 }
+
+// A 4 x 2 RLE picture (bits 8: RLE8, 4: RLE4) with 16 palette entries and the given pixel data.
+std::vector<uint8_t> RleBmp(int bits, const std::vector<uint8_t>& data) {
+    const size_t offset = 14 + 40 + 16 * 4;
+    std::vector<uint8_t> f(offset + data.size(), 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; ++k) f[at + k] = uint8_t(v >> (8 * k)); };
+    f[0] = 'B'; f[1] = 'M';
+    put32(2, uint32_t(f.size())); put32(10, uint32_t(offset)); put32(14, 40);
+    put32(18, 4); put32(22, 2);
+    f[26] = 1; f[28] = uint8_t(bits);
+    put32(30, bits == 8 ? 1 : 2);  // compression
+    put32(34, uint32_t(data.size())); put32(46, 16);
+    for (int k = 0; k < 16; ++k) put32(54 + 4 * k, uint32_t(k * 0x101010));
+    std::copy(data.begin(), data.end(), f.begin() + offset);
+    return f;
+}
+
+// Every kind of code: a run, an absolute run (RLE8: with its padding byte), a
+// move, the ends of both rows and the end of the picture.
+const std::vector<uint8_t> kRle8Data = {0x01, 0x02, 0x00, 0x03, 0x01, 0x02, 0x01, 0x00, 0x00, 0x00,
+                                        0x00, 0x02, 0x02, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x01};
+const std::vector<uint8_t> kRle4Data = {0x02, 0x12, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00,
+                                        0x03, 0x34, 0x50, 0x01, 0x60, 0x00, 0x00, 0x00, 0x01};
 }  // namespace
 
 TEST(BmpReader, GoodFilesMatchTheirExpectedPictures) {
@@ -126,4 +149,66 @@ TEST(BmpReader, TwoByTwoPinsByteAndRowOrder) {
                                     {255, 0, 0, 0, 0, 255, 0, 0}};
     for (int y = 0; y < 2; ++y)
         for (int k = 0; k < 8; ++k) EXPECT_EQ(image.Row(y)[k], expected[y][k]) << y << "," << k;
+}
+
+// RLE data that ends before the picture is complete is refused as a file cut
+// short, as every other kind of file is; once the last row has ended, the
+// end-of-picture mark may be missing.
+TEST(BmpReader, RleFilesCutShort) {
+    struct Cut { const char* what; std::vector<uint8_t> file; size_t pixelBytes; DecodeStatus status; };
+    std::vector<uint8_t> pal8 = ReadBytes(kTestPictures + "good/pal8rle.bmp");
+    std::vector<uint8_t> pal4 = ReadBytes(kTestPictures + "good/pal4rle.bmp");
+    ASSERT_FALSE(pal8.empty());
+    ASSERT_FALSE(pal4.empty());
+    const std::vector<uint8_t> rle8 = RleBmp(8, kRle8Data), rle4 = RleBmp(4, kRle4Data);
+    const size_t pal8Data = pal8.size() - 1062, pal4Data = pal4.size() - 102;  // after headers and palette
+    const DecodeStatus ok = DecodeStatus::Ok, cut = DecodeStatus::Truncated;
+    const std::vector<Cut> cuts = {
+        {"RLE8: no pixel data", rle8, 0, cut},
+        {"RLE8: inside a run", rle8, 1, cut},
+        {"RLE8: after the first run", rle8, 2, cut},
+        {"RLE8: inside an absolute run's escape", rle8, 3, cut},
+        {"RLE8: inside an absolute run", rle8, 5, cut},
+        {"RLE8: before an absolute run's padding", rle8, 7, cut},
+        {"RLE8: after the first row", rle8, 10, cut},
+        {"RLE8: inside a move", rle8, 12, cut},
+        {"RLE8: the last row without its end", rle8, 16, cut},
+        {"RLE8: inside the last row's end", rle8, 17, cut},
+        {"RLE8: no end-of-picture mark", rle8, 18, ok},
+        {"RLE8: half the end-of-picture mark", rle8, 19, ok},
+        {"RLE8: whole", rle8, 20, ok},
+        {"RLE4: no pixel data", rle4, 0, cut},
+        {"RLE4: inside a run", rle4, 1, cut},
+        {"RLE4: inside a move", rle4, 3, cut},
+        {"RLE4: the first row without its end", rle4, 6, cut},
+        {"RLE4: inside an absolute run's escape", rle4, 9, cut},
+        {"RLE4: inside an absolute run", rle4, 11, cut},
+        {"RLE4: the last row without its end", rle4, 14, cut},
+        {"RLE4: no end-of-picture mark", rle4, 16, ok},
+        {"RLE4: whole", rle4, 18, ok},
+        // Their last row ends with the end-of-picture mark.
+        {"pal8rle.bmp: half its pixel data", pal8, pal8Data / 2, cut},
+        {"pal8rle.bmp: no end-of-picture mark", pal8, pal8Data - 2, cut},
+        {"pal8rle.bmp: half the end-of-picture mark", pal8, pal8Data - 1, cut},
+        {"pal8rle.bmp: whole", pal8, pal8Data, ok},
+        {"pal4rle.bmp: one byte of pixel data", pal4, 1, cut},
+        {"pal4rle.bmp: half its pixel data", pal4, pal4Data / 2, cut},
+        {"pal4rle.bmp: no end-of-picture mark", pal4, pal4Data - 2, cut},
+        {"pal4rle.bmp: whole", pal4, pal4Data, ok},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.what);
+        const size_t pixelStart = size_t(c.file[10]) | size_t(c.file[11]) << 8;
+        std::vector<uint8_t> bytes(c.file.begin(), c.file.begin() + pixelStart + c.pixelBytes);
+        PixelImage image;
+        BmpInfo info;
+        EXPECT_EQ(DecodeBmp(bytes.data(), bytes.size(), image, info), c.status);
+        if (c.status == DecodeStatus::Ok) {
+            PixelImage whole;
+            ASSERT_EQ(DecodeBmp(c.file.data(), c.file.size(), whole, info), DecodeStatus::Ok);
+            EXPECT_EQ(image.bgra, whole.bgra) << "not the whole file's picture";
+        } else {
+            EXPECT_TRUE(image.bgra.empty());
+        }
+    }
 }

@@ -265,9 +265,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // or deactivated; only a pointer that is really elsewhere has left.
             if (!captured_ && !PointerOverWindow()) SetHovered(nullptr);
             return 0;
+        // The second press of a double-click holds the pointer like the first.
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN: {
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK: {
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             captured_ = ControlAt(p);
             SetCapture(handle_);
@@ -284,6 +288,12 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CAPTURECHANGED:
             captured_ = nullptr;
             return 0;
+        case WM_SYSCOMMAND:
+            // Shown full-screen, the saver is the screen saver the system asks
+            // for: starting another over it would be wrong. Embedded in a host
+            // (a preview), the request is the host's to answer.
+            if ((wParam & 0xFFF0) == SC_SCREENSAVE && !Embedded()) return 0;
+            break;
         case WM_CLOSE:
             Application->Terminate();
             return 0;
@@ -299,6 +309,8 @@ void TForm::KeyDown(WPARAM key) {
         OnKeyDown(this, k, CurrentShiftState());
     }
 }
+
+bool TForm::Embedded() const { return GetAncestor(handle_, GA_PARENT) != GetDesktopWindow(); }
 
 bool TForm::PointerOverWindow() const {
     POINT p;
@@ -317,7 +329,9 @@ TControl* TForm::ControlAt(POINT client) const {
 }
 
 void TForm::SetHovered(TControl* control) {
-    if (control == hovered_) return;
+    // While the window is disabled (a report shows over it) the pointer is not
+    // its to track: a report that opens under the pointer is no leave.
+    if (control == hovered_ || !IsWindowEnabled(handle_)) return;
     TControl* previous = hovered_;
     hovered_ = control;
     if (previous && previous->OnMouseLeave) previous->OnMouseLeave(previous);

@@ -95,6 +95,8 @@ private:
     void MouseMoved(POINT client);
     TControl* ControlAt(POINT client) const;
     bool PointerOverWindow() const;
+    // A child of another window, as a preview inside its host.
+    bool Embedded() const;
     void SetHovered(TControl* control);
 
     std::wstring className_;

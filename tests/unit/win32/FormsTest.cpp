@@ -115,6 +115,70 @@ TEST_F(Forms, AHeldButtonKeepsThePointerWithTheControl) {
     EXPECT_EQ(form.leaves, 1);
 }
 
+TEST_F(Forms, TheSecondPressOfADoubleClickKeepsThePointerWithTheControl) {
+    Move(60, 50);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));
+    SendMessageW(window, WM_LBUTTONUP, 0, At(60, 50));
+    SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, At(60, 50));
+    Move(150, 90);
+    EXPECT_EQ(form.leaves, 0);
+    SendMessageW(window, WM_LBUTTONUP, 0, At(150, 90));
+    Move(151, 91);
+    EXPECT_EQ(form.leaves, 1);
+}
+
+TEST_F(Forms, ADisabledWindowTracksNoLeave) {
+    Move(60, 50);
+    EnableWindow(window, FALSE);
+    SendMessageW(window, WM_MOUSELEAVE, 0, 0);  // as when a report opens over the pointer
+    Move(150, 90);
+    EXPECT_EQ(form.leaves, 0);
+    EnableWindow(window, TRUE);
+    Move(61, 51);  // back inside the square: nothing has left
+    EXPECT_EQ(form.leaves, 0);
+    Move(150, 90);
+    EXPECT_EQ(form.leaves, 1);
+}
+
+namespace {
+// The system commands that reached the default handling (which reports each to
+// the CBT hook before acting on it; the hook stops every action).
+std::vector<WPARAM> commandsSeen;
+LRESULT CALLBACK RecordSystemCommand(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_SYSCOMMAND) {
+        commandsSeen.push_back(wParam);
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(Forms, FullScreenAnswersTheRequestToStartAScreenSaverEmbeddedLeavesIt) {
+    HWND host = CreateWindowExW(0, L"Static", L"host", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, RecordSystemCommand, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    struct Case { const char* what; bool embedded; WPARAM command; bool reachesDefault; };
+    const Case cases[] = {
+        {"full-screen: start a screen saver", false, SC_SCREENSAVE, false},
+        {"full-screen: the same with the system's low bits", false, SC_SCREENSAVE | 2, false},
+        {"full-screen: close", false, SC_CLOSE, true},
+        {"full-screen: monitor power", false, SC_MONITORPOWER, true},
+        {"embedded: start a screen saver", true, SC_SCREENSAVE, true},
+        {"embedded: close", true, SC_CLOSE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetParent(window, c.embedded ? host : nullptr);
+        commandsSeen.clear();
+        SendMessageW(window, WM_SYSCOMMAND, c.command, 0);
+        EXPECT_EQ(commandsSeen, c.reachesDefault ? std::vector<WPARAM>{c.command} : std::vector<WPARAM>{});
+    }
+    UnhookWindowsHookEx(hook);
+    SetParent(window, nullptr);
+    DestroyWindow(host);
+}
+
 TEST_F(Forms, TimerTicksInTheMessagePump) {
     DWORD until = GetTickCount() + 400;
     while (GetTickCount() < until) {
