@@ -3,7 +3,8 @@
 
   make_zip.py ZIP EPOCH FILE...
 
-Text files (.txt, .cmd) get Windows line ends. SHA256SUMS, for every other
+Text files (.txt, .cmd) get Windows line ends; README.txt, being UTF-8,
+a byte-order mark. SHA256SUMS, for every other
 file, is added. Members are sorted by name and carry the date EPOCH (the
 commit's time) and no owner or Unix permissions.
 """
@@ -21,6 +22,11 @@ def contents(path):
         data = f.read()
     if path.endswith(TEXT):
         data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    if path.endswith(".cmd") and not data.isascii():
+        sys.exit("%s: a batch file must be plain ASCII" % path)
+    if path.endswith(".txt") and not data.isascii():
+        # Notepad before Windows 10 reads UTF-8 right only with a byte-order mark.
+        data = b"\xef\xbb\xbf" + data
     return data
 
 
