@@ -1,0 +1,108 @@
+@echo off
+rem Installs Velorin for the current user.
+rem   install.cmd            into the folder for 32-bit screen savers (administrator rights)
+rem   install.cmd "FOLDER"   into an existing folder of your own
+rem Copies Velorin.scr and Screensaver.bmp there (an existing Screensaver.bmp is
+rem kept: it is the user's own picture) and makes Velorin the current screen saver.
+rem Paths are used only in quotes and with delayed expansion off, so folder names
+rem with spaces, ( ) & ! % or any letters work.
+setlocal EnableExtensions DisableDelayedExpansion
+set "package=%~dp0"
+set "folder=%~1"
+if defined folder (call :full_path) else call :saver_folder
+if not exist "%package%Velorin.scr" goto :incomplete_package
+if not exist "%package%Screensaver.bmp" goto :incomplete_package
+call :folder_kind
+if not defined kind goto :no_such_folder
+if not "%kind%"=="d" goto :not_a_folder
+
+copy /b /y "%package%Velorin.scr" "%folder%\Velorin.scr" >nul
+if errorlevel 1 goto :cannot_write
+if exist "%folder%\Screensaver.bmp" (
+    echo Kept the picture that is already there: "%folder%\Screensaver.bmp".
+) else (
+    call :place_picture
+)
+if errorlevel 1 goto :cannot_write
+
+rem The screen-saver setting holds the saver's short path, as the system's own
+rem Install writes it (no spaces to quote; where a volume keeps no short names,
+rem the long path).
+for %%F in ("%folder%\Velorin.scr") do set "saver=%%~sF"
+reg add "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE /t REG_SZ /d "%saver%" /f >nul
+if errorlevel 1 goto :no_registry
+reg add "HKCU\Control Panel\Desktop" /v ScreenSaveActive /t REG_SZ /d 1 /f >nul
+if errorlevel 1 goto :no_registry
+
+echo Velorin is installed in "%folder%" and is now your screen saver.
+echo Choose the waiting time in the screen-saver settings.
+call :pause_if_double_clicked
+exit /b 0
+
+:place_picture
+copy /b "%package%Screensaver.bmp" "%folder%\Screensaver.bmp" >nul
+if errorlevel 1 exit /b 1
+rem The note tells uninstall.cmd that the picture came from the package, and its
+rem size and date, which change when someone puts another picture in its place.
+for %%F in ("%folder%\Screensaver.bmp") do set "picture=Screensaver.bmp %%~zF %%~tF"
+> "%folder%\Velorin-installed.txt" echo %picture%
+if errorlevel 1 exit /b 1
+>> "%folder%\Velorin-installed.txt" echo install.cmd placed this Screensaver.bmp; uninstall.cmd removes it while it is unchanged.
+exit /b 0
+
+:folder_kind
+rem "d" for a folder, another letter for a file, nothing when neither exists.
+set "kind="
+for %%F in ("%folder%") do set "kind=%%~aF"
+if defined kind set "kind=%kind:~0,1%"
+exit /b 0
+
+:full_path
+for %%F in ("%folder%") do set "folder=%%~fF"
+if "%folder:~-1%"=="\" set "folder=%folder:~0,-1%"
+exit /b 0
+
+:saver_folder
+rem 32-bit screen savers belong in SysWOW64 on 64-bit Windows, in System32 on
+rem 32-bit Windows. A 32-bit cmd on 64-bit Windows reports x86 with
+rem PROCESSOR_ARCHITEW6432 set and sees System32 redirected to SysWOW64: the
+rem folder is named outright, so that the setting holds its real path.
+set "folder=%SystemRoot%\System32"
+set "wow64="
+if /i not "%PROCESSOR_ARCHITECTURE%"=="x86" set "wow64=1"
+if defined PROCESSOR_ARCHITEW6432 set "wow64=1"
+if defined wow64 if exist "%SystemRoot%\SysWOW64\" set "folder=%SystemRoot%\SysWOW64"
+exit /b 0
+
+:not_a_folder
+echo Velorin: "%folder%" is a file, not a folder. Nothing was installed. 1>&2
+call :pause_if_double_clicked
+exit /b 2
+
+:no_such_folder
+echo Velorin: there is no folder "%folder%". Create it first, or name another one. Nothing was installed. 1>&2
+call :pause_if_double_clicked
+exit /b 2
+
+:cannot_write
+echo Velorin: could not write into "%folder%": no rights to that folder, or Velorin is running. 1>&2
+echo Run install.cmd as administrator, or name a folder of your own: install.cmd "FOLDER". 1>&2
+call :pause_if_double_clicked
+exit /b 3
+
+:no_registry
+echo Velorin: the files are in "%folder%", but the screen-saver setting could not be written. 1>&2
+call :pause_if_double_clicked
+exit /b 4
+
+:incomplete_package
+echo Velorin: Velorin.scr or Screensaver.bmp is missing beside install.cmd. Unpack the whole zip. 1>&2
+call :pause_if_double_clicked
+exit /b 5
+
+:pause_if_double_clicked
+rem A double click runs cmd /c ""...\install.cmd" ": keep that window open to show the outcome.
+set "tail=%cmdcmdline:~-3%"
+set "tail=%tail:"=#%"
+if "%tail%"=="# #" pause
+exit /b 0

@@ -1,0 +1,119 @@
+@echo off
+rem Removes what install.cmd placed.
+rem   uninstall.cmd            from the folder for 32-bit screen savers
+rem   uninstall.cmd "FOLDER"   from the folder named to install.cmd
+rem Velorin.scr goes; Screensaver.bmp goes only if install.cmd placed it and it
+rem is unchanged since. The screen-saver setting is cleared only while it names
+rem this Velorin.scr.
+setlocal EnableExtensions DisableDelayedExpansion
+set "folder=%~1"
+if defined folder (call :full_path) else call :saver_folder
+call :folder_kind
+if not defined kind goto :no_such_folder
+if not "%kind%"=="d" goto :not_a_folder
+
+rem Before the file goes: its short name is read off the file itself.
+call :clear_setting
+if errorlevel 1 goto :no_registry
+
+if exist "%folder%\Velorin.scr" del /f /q "%folder%\Velorin.scr" >nul 2>&1
+if exist "%folder%\Velorin.scr" goto :cannot_write
+if exist "%folder%\Velorin-installed.txt" call :remove_picture
+if exist "%folder%\Velorin-installed.txt" goto :cannot_write
+
+echo Velorin is removed from "%folder%".
+call :pause_if_double_clicked
+exit /b 0
+
+:clear_setting
+set "current="
+for /f "tokens=1,2,*" %%A in ('reg query "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE 2^>nul') do (
+    if /i "%%A"=="SCRNSAVE.EXE" set "current=%%C"
+)
+if not defined current exit /b 0
+for %%F in ("%folder%\Velorin.scr") do (
+    set "long=%%~fF"
+    set "short=%%~sF"
+)
+if /i "%current%"=="%long%" goto :clear_this
+if /i "%current%"=="%short%" goto :clear_this
+echo The screen saver is "%current%", not this Velorin: the setting stays.
+exit /b 0
+:clear_this
+rem As choosing no screen saver in the settings does.
+reg delete "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE /f >nul
+if errorlevel 1 exit /b 1
+reg add "HKCU\Control Panel\Desktop" /v ScreenSaveActive /t REG_SZ /d 0 /f >nul
+exit /b
+
+:remove_picture
+rem The note's first line holds the placed picture's size and date; another
+rem picture put in its place since then is the user's and stays.
+set "placed="
+for /f "usebackq delims=" %%L in ("%folder%\Velorin-installed.txt") do (
+    if not defined placed set "placed=%%L"
+)
+set "picture="
+if exist "%folder%\Screensaver.bmp" (
+    for %%F in ("%folder%\Screensaver.bmp") do set "picture=Screensaver.bmp %%~zF %%~tF"
+)
+if not defined picture goto :remove_note
+if not "%picture%"=="%placed%" (
+    echo Kept "%folder%\Screensaver.bmp": it has changed since install, so it is your own picture.
+    goto :remove_note
+)
+del /f /q "%folder%\Screensaver.bmp" >nul 2>&1
+if exist "%folder%\Screensaver.bmp" exit /b 1
+:remove_note
+del /f /q "%folder%\Velorin-installed.txt" >nul 2>&1
+exit /b 0
+
+:folder_kind
+rem "d" for a folder, another letter for a file, nothing when neither exists.
+set "kind="
+for %%F in ("%folder%") do set "kind=%%~aF"
+if defined kind set "kind=%kind:~0,1%"
+exit /b 0
+
+:full_path
+for %%F in ("%folder%") do set "folder=%%~fF"
+if "%folder:~-1%"=="\" set "folder=%folder:~0,-1%"
+exit /b 0
+
+:saver_folder
+rem The folder install.cmd chose: SysWOW64 on 64-bit Windows, System32 on 32-bit
+rem Windows, whether this cmd is 32-bit or 64-bit.
+set "folder=%SystemRoot%\System32"
+set "wow64="
+if /i not "%PROCESSOR_ARCHITECTURE%"=="x86" set "wow64=1"
+if defined PROCESSOR_ARCHITEW6432 set "wow64=1"
+if defined wow64 if exist "%SystemRoot%\SysWOW64\" set "folder=%SystemRoot%\SysWOW64"
+exit /b 0
+
+:not_a_folder
+echo Velorin: "%folder%" is a file, not a folder. Nothing was removed. 1>&2
+call :pause_if_double_clicked
+exit /b 2
+
+:no_such_folder
+echo Velorin: there is no folder "%folder%". Nothing was removed. 1>&2
+call :pause_if_double_clicked
+exit /b 2
+
+:cannot_write
+echo Velorin: could not remove Velorin's files from "%folder%": no rights to that folder, or Velorin is running. 1>&2
+echo Run uninstall.cmd as administrator, or end Velorin and try again. 1>&2
+call :pause_if_double_clicked
+exit /b 3
+
+:no_registry
+echo Velorin: the screen-saver setting could not be changed. Nothing was removed. 1>&2
+call :pause_if_double_clicked
+exit /b 4
+
+:pause_if_double_clicked
+rem A double click runs cmd /c ""...\uninstall.cmd" ": keep that window open to show the outcome.
+set "tail=%cmdcmdline:~-3%"
+set "tail=%tail:"=#%"
+if "%tail%"=="# #" pause
+exit /b 0

@@ -1,0 +1,50 @@
+"""The suite's Wine prefixes: the 32-bit one scripts/run-tests prepares, and a
+64-bit one (WoW64: 32-bit programs such as Velorin.scr run in it too), made
+here on first use by the same scripts/wine-env.
+
+Both are the suite's own, under build/, so their servers may be ended.
+"""
+import os
+import shutil
+import subprocess
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PREFIX_64 = os.path.join(ROOT, "build", "wine-prefix-64")
+PREPARE_TIMEOUT = 600  # wineboot takes a while on a busy machine
+
+
+def environment(bits):
+    """os.environ for running Wine in the 32-bit or the 64-bit prefix."""
+    env = dict(os.environ)
+    if bits == 64:
+        env.update(WINEPREFIX=PREFIX_64, WINEARCH="win64")
+    return env
+
+
+def prepare(bits):
+    """Makes the prefix if it is missing; its server starts afresh on the current display."""
+    env = environment(bits)
+    subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=env, check=True,
+                   stdout=subprocess.DEVNULL, timeout=PREPARE_TIMEOUT)
+    if bits == 64:
+        # A server left from earlier would keep the display it first saw.
+        stop(bits)
+    return env
+
+
+def stop(bits):
+    """Ends the server of the 64-bit prefix (the 32-bit one is scripts/run-tests' to end)."""
+    if bits == 64:
+        env = environment(bits)
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def native_loader(bits):
+    """The command that runs a program of the prefix's own word size, e.g. the 64-bit cmd.exe.
+
+    Plain `wine cmd` starts the 32-bit cmd.exe in either prefix.
+    """
+    if bits == 32:
+        return "wine"
+    return shutil.which("wine64") or "/usr/lib/wine/wine64"
