@@ -2,43 +2,28 @@
 suite's own: the picture it shows is the one beside it, in the 64-bit system folder
 too, where the system would otherwise send its reads to SysWOW64."""
 import os
-import subprocess
 import time
 import unittest
 from unittest import mock
 
-from saver import ROOT, PlacedSaver, bmp24, frame_steps, ppm, random_colours, read_report, screenshot, wait_for
+import wine_prefix
+from saver import PlacedSaver, bmp24, frame_steps, ppm, random_colours, read_report, screenshot, wait_for
 
-PREFIX = os.path.join(ROOT, "build", "wine-prefix-64")
 SYSTEM32, SYSWOW64 = r"C:\windows\system32", r"C:\windows\syswow64"
 USER_FOLDER = r"C:\users\Public\Eigene Bildschirmschoner Grüße Ωμέγα"
-
-
-PREFIX_ENV = {"WINEPREFIX": PREFIX, "WINEARCH": "win64"}
-
-
-def restart_wine_server():
-    # The prefix is the suite's own: its server may go, and the next one sees this display.
-    env = dict(os.environ, **PREFIX_ENV)
-    subprocess.run(["wineserver", "-k"], env=env, capture_output=True, timeout=60)
-    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=60)
 
 
 class SaverUnderWow64(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # Made on first use (about 15 s, longer on a busy machine), as every prefix of the project.
-        subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=dict(os.environ, **PREFIX_ENV),
-                       check=True, timeout=600)
-        restart_wine_server()
         # window_probe.exe, which reads the reports, runs in this prefix too.
-        cls.environment = mock.patch.dict(os.environ, PREFIX_ENV)
+        cls.environment = mock.patch.dict(os.environ, wine_prefix.prepare(64))
         cls.environment.start()
 
     @classmethod
     def tearDownClass(cls):
         cls.environment.stop()
-        restart_wine_server()
+        wine_prefix.stop(64)
 
     def assert_shows_picture(self, saver, picture_ppm):
         """The screen shows exact frames of the picture, and they advance."""
@@ -66,14 +51,14 @@ class SaverUnderWow64(unittest.TestCase):
         for seed, (name, folder) in enumerate(cases, start=1):
             with self.subTest(name):
                 colours = random_colours(100 + seed, w, h)  # a picture of each case's own
-                with PlacedSaver(bmp24(w, h, colours), PREFIX, folder) as saver:
+                with PlacedSaver(bmp24(w, h, colours), wine_prefix.PREFIX_64, folder) as saver:
                     saver.start("/s")
                     self.assert_shows_picture(saver, ppm(w, h, colours))
 
     def test_picture_in_syswow64_is_not_taken_for_one_in_system32(self):
         # The saver lies in the 64-bit system folder, a picture only in SysWOW64: it is not
         # the one beside the saver, and the report names the file as the saver sees it.
-        with PlacedSaver(bmp24(8, 8, lambda x, y: (1, 2, 3)), PREFIX, SYSTEM32, picture_folder=SYSWOW64) as saver:
+        with PlacedSaver(bmp24(8, 8, lambda x, y: (1, 2, 3)), wine_prefix.PREFIX_64, SYSTEM32, picture_folder=SYSWOW64) as saver:
             saver.start("/s")
             report = wait_for(read_report, 60)
             self.assertIsNotNone(report, "no report appeared")
