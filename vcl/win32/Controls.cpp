@@ -1,7 +1,5 @@
 #include "Controls.h"
 
-#include "Forms.h"
-
 void TControl::SetBounds(int left, int top, int width, int height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     Invalidate();

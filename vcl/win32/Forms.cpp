@@ -2,8 +2,8 @@
 
 #include <windowsx.h>
 
-#include "Application.h"
 #include "DpiScaling.h"
+#include "ExceptionReport.h"
 #include "Exceptions.h"
 #include "Messages.h"
 
@@ -61,17 +61,14 @@ TForm::~TForm() {
     if (brush_) DeleteObject(brush_);
 }
 
-void TForm::Create() {
+void TForm::Create(bool onTaskBar) {
+    onTaskBar_ = onTaskBar;
     TPublisher publisher;
     Publish(publisher);
     LayoutObject layout = ParseLayout(LoadLayoutResource(className_));
     ScaleLayoutForDpi(layout);
     ReadLayout(layout, publisher);
-    try {
-        if (OnCreate) OnCreate(this);
-    } catch (...) {
-        Application->HandleException();
-    }
+    if (OnCreate) RunReporting([this] { OnCreate(this); });
 }
 
 void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
@@ -158,7 +155,7 @@ void TForm::CreateHandle() {
         RegisterClassExW(&wc);
     }
     DWORD style = borderStyle_ == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW;
-    DWORD exStyle = Application->MainFormOnTaskBar ? WS_EX_APPWINDOW : 0;
+    DWORD exStyle = onTaskBar_ ? WS_EX_APPWINDOW : 0;
     RECT r{0, 0, width_, height_};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     handle_ = CreateWindowExW(exStyle, className_.c_str(), caption_.c_str(), style | WS_CLIPCHILDREN, left_,
@@ -218,12 +215,9 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return DefWindowProcW(window, message, wParam, lParam);
     }
     // No C++ exception may unwind through the system's dispatch.
-    try {
-        return form->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-        Application->HandleException();
-        return 0;
-    }
+    LRESULT result = 0;
+    RunReporting([&] { result = form->HandleMessage(message, wParam, lParam); });
+    return result;
 }
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -295,7 +289,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if ((wParam & 0xFFF0) == SC_SCREENSAVE && !Embedded()) return 0;
             break;
         case WM_CLOSE:
-            Application->Terminate();
+            PostQuitAfterReports();  // the application's Terminate
             return 0;
     }
     return DefWindowProcW(handle_, message, wParam, lParam);

@@ -1,6 +1,6 @@
 #include "Timer.h"
 
-#include "Application.h"
+#include "ExceptionReport.h"
 
 namespace {
 const wchar_t kTimerClass[] = L"VelorinTimerWindow";
@@ -49,11 +49,7 @@ void TTimer::Update() {
 LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_TIMER && timer) {
-        try {
-            if (timer->OnTimer) timer->OnTimer(timer);
-        } catch (...) {
-            Application->HandleException();
-        }
+        if (timer->OnTimer) RunReporting([timer] { timer->OnTimer(timer); });
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
