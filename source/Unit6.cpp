@@ -70,10 +70,10 @@ void TForm6::FormCreate(TObject*) {
     BeendenX = false;
     Label1->SetWidth(30);
     Label1->SetHeight(30);
-    POINT P{0, 0};
-    GetCursorPos(&P);
-    Label1->SetTop(P.y - 15);
-    Label1->SetLeft(P.x - 15);
+    POINT pointer{0, 0};
+    ::GetCursorPos(&pointer);
+    Label1->SetTop(pointer.y - 15);
+    Label1->SetLeft(pointer.x - 15);
     SetCursor(crNone);
     Schliessbar = true;
     if (IsPreview()) PreviewSetUp();
@@ -83,19 +83,19 @@ void TForm6::PreviewSetUp() {
     SetCursor(crUnregistered);
     Schliessbar = false;
     HWND host = reinterpret_cast<HWND>(static_cast<intptr_t>(_StrToInt(ParamStr(2))));
-    if (!IsWindow(host)) {
+    if (!::IsWindow(host)) {
         // Nowhere to show the preview: end at once, showing nothing.
         Application->ShowMainForm = false;
         BeendenX = true;
         Application->Terminate();
         return;
     }
-    RECT HostRect{};
-    GetWindowRect(host, &HostRect);
-    SetBounds(0, 0, HostRect.right - HostRect.left, HostRect.bottom - HostRect.top);
+    RECT hostRect{};
+    ::GetWindowRect(host, &hostRect);
+    SetBounds(0, 0, hostRect.right - hostRect.left, hostRect.bottom - hostRect.top);
     SetBorderStyle(bsNone);
     Image2->SetVisible(true);
-    SetParent(Handle(), host);
+    ::SetParent(Handle(), host);
     Timer1->SetEnabled(true);
 }
 
@@ -124,7 +124,7 @@ void TForm6::Label1MouseLeave(TObject*) {
 }
 
 void TForm6::Timer1Timer(TObject*) {
-    if (!IsWindowVisible(Form6->Handle())) {
+    if (!::IsWindowVisible(Form6->Handle())) {
         BeendenX = true;
         Application->Terminate();
     }

@@ -12,12 +12,12 @@ void TApplication::Initialize() { SetExtendedPrecision(); }
 
 bool TApplication::ProcessMessage() {
     MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
     if (msg.message == WM_QUIT) {
         terminated_ = true;
     } else {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
     }
     return true;
 }
@@ -28,11 +28,11 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::WaitForMessage(unsigned milliseconds) {
-    return MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
+    return ::MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0;
 }
 
 void TApplication::HandleMessage() {
-    if (!ProcessMessage()) WaitMessage();
+    if (!ProcessMessage()) ::WaitMessage();
 }
 
 void TApplication::Run() {

@@ -37,7 +37,7 @@ void ReportCurrentException() {
         for (const char* p = e.what(); *p; ++p) text += wchar_t(static_cast<unsigned char>(*p));
         ShowReport(text);
     } catch (...) {
-        ShowReport(Messages::UnknownError);
+        ShowReport(Messages::kUnknownError);
     }
 }
 

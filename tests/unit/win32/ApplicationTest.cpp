@@ -172,7 +172,7 @@ TEST(Application, InitializeSetsExtendedPrecisionFromFiftyThreeBits) {
     uint16_t saved = GetFpuControlWord();
     SetFpuControlWord(0x027F);  // what many Windows processes start with
     Application->Initialize();
-    EXPECT_EQ(GetFpuControlWord() & (FpuPrecisionMask | FpuRoundingMask), FpuPrecision64 | FpuRoundNearest);
+    EXPECT_EQ(GetFpuControlWord() & (kFpuPrecisionMask | kFpuRoundingMask), kFpuPrecision64 | kFpuRoundNearest);
     SetFpuControlWord(saved);
 }
 
