@@ -25,6 +25,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "FramePace.h"
+#include "FrameRules.h"
 #include "MessageWaiter.h"
 #include "PixelPass.h"
 #include "Screen.h"
@@ -35,11 +36,6 @@ bool BeendenX = false;
 bool Schliessbar = false;
 
 namespace {
-constexpr int kReloadPeriod = 71;
-// Two hue turns a second at most: a bright region then flashes no more than
-// twice a second, below the three flashes photosensitivity guidance allows.
-constexpr int kMostFramesPerSecond = 2 * kReloadPeriod;
-
 // Whether FormCreate got past loading the picture. When the load fails, the
 // rest of the set-up never runs; the run then ends once the report is closed.
 bool PictureLoaded = false;
