@@ -3,8 +3,8 @@
 unless told) on a 1920 x 1080 photo-like picture, sampling the process's memory
 and its GDI and USER object counts at every reload.
 
-Frames are counted from the reloads (one every 71 frames), seen as opens of
-the picture file. Run through scripts/soak, which provides the display.
+Frames are counted from the reloads (one every RELOAD_PERIOD frames, 71), seen as
+opens of the picture file. Run through scripts/soak, which provides the display.
 """
 import os
 import subprocess
@@ -12,6 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from frame_rules import RELOAD_PERIOD  # noqa: E402
 from saver import ROOT, Saver, probe  # noqa: E402
 
 FRAMES = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
@@ -41,13 +42,13 @@ def main():
         opens, samples = 0, []
         print("%8s %8s %9s %6s %6s %12s %12s" % ("reload", "frames", "seconds", "gdi", "user", "rss KiB",
                                                  "working set"))
-        while opens * 71 < FRAMES + 71:
+        while opens * RELOAD_PERIOD < FRAMES + RELOAD_PERIOD:
             watch.stdout.readline()
             opens += 1
             if opens == 1:
                 continue  # the load at start-up
             r = probe("resources") or {}
-            sample = (opens - 1, (opens - 1) * 71, time.monotonic() - started, r.get("gdi", "?"), r.get("user", "?"),
+            sample = (opens - 1, (opens - 1) * RELOAD_PERIOD, time.monotonic() - started, r.get("gdi", "?"), r.get("user", "?"),
                       rss_kib(saver.process.pid), r.get("working_set", "?"))
             samples.append(sample)
             if sample[0] in (1, 2, 5, 10) or sample[0] % 20 == 0:

@@ -10,7 +10,7 @@ void RGBtoHSV(uint8_t Red, uint8_t Green, uint8_t Blue, int32_t& Hue, uint8_t& S
     const uint8_t Maximum = std::max({Red, Green, Blue});
     const uint8_t Minimum = std::min({Red, Green, Blue});
     Value = Maximum;
-    Saturation = Maximum != 0 ? static_cast<uint8_t>(MulDiv(Maximum - Minimum, 255, Maximum)) : 0;
+    Saturation = Maximum != 0 ? static_cast<uint8_t>(MulDivRounded(Maximum - Minimum, 255, Maximum)) : 0;
     if (Saturation == 0) {
         Hue = 0;
         return;

@@ -1,8 +1,14 @@
 // The saver window TForm6: its handlers and the frame loop Proggy.
 //
-// Pixels: Screensaver.bmp -> ReadFileContents -> DecodeBmp -> TBitmap (Image1's
-// picture) -> Proggy: TurnHues on every row -> Image1->Invalidate -> WM_PAINT ->
-// TForm::PaintTo draws Image1.
+// Pixels: Screensaver.bmp -> ReadFileContents (WoW64's file-system redirection
+// off, so beside a saver in the 64-bit system folder it is the file there) ->
+// DecodeBmp -> TBitmap (Image1's picture) -> Proggy: TurnHues on every row ->
+// Image1->Invalidate -> WM_PAINT -> TForm::PaintTo draws Image1. Every
+// kReloadPeriod-th frame reloads the file (FrameRules.h).
+// Frame pace: after each frame's ProcessMessages, TFramePace waits until
+// 1/kMostFramesPerSecond after the frame started; TMessageWaiter is its clock
+// and its wait (Application->WaitForMessage), and it handles every message that
+// comes meanwhile at once.
 // Events: a message -> TApplication::ProcessMessage -> TForm::WindowProc ->
 // TForm::HandleMessage -> the handler that resources/TForm6.layout names and
 // Publish binds by name -> BeendenX and Application->Terminate -> the quit
@@ -10,11 +16,13 @@
 //
 // Where each part runs:
 // - Proggy runs inside FormActivate, inside WM_ACTIVATE, inside the ShowWindow of
-//   TForm::Show, inside Application->Run. Its ProcessMessages is the pump; Run's
-//   own loop starts only once Proggy returns (in preview mode, at once).
+//   TForm::Show, inside Application->Run. Its ProcessMessages and the pace's
+//   wait are the pump; Run's own loop starts only once Proggy returns (in
+//   preview mode, at once).
 // - A reload that fails raises out of Proggy and FormActivate; TForm::WindowProc
-//   catches it and shows the report. The activation event fires only once, so
-//   the frames stop on the last picture and Run's loop takes over.
+//   catches it (RunReporting, ExceptionReport.h) and shows the report. The
+//   activation event fires only once, so the frames stop on the last picture
+//   and Run's loop takes over.
 // - While a report is open, its message box runs its own loop: it dispatches the
 //   watchdog's ticks, and the disabled form gets no key or pointer input. A
 //   Terminate then waits until the report is closed.
@@ -25,6 +33,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "FramePace.h"
+#include "FrameRules.h"
 #include "MessageWaiter.h"
 #include "PixelPass.h"
 #include "Screen.h"
@@ -35,11 +44,6 @@ bool BeendenX = false;
 bool Schliessbar = false;
 
 namespace {
-constexpr int kReloadPeriod = 71;
-// Two hue turns a second at most: a bright region then flashes no more than
-// twice a second, below the three flashes photosensitivity guidance allows.
-constexpr int kMostFramesPerSecond = 2 * kReloadPeriod;
-
 // Whether FormCreate got past loading the picture. When the load fails, the
 // rest of the set-up never runs; the run then ends once the report is closed.
 bool PictureLoaded = false;
@@ -70,10 +74,10 @@ void TForm6::FormCreate(TObject*) {
     BeendenX = false;
     Label1->SetWidth(30);
     Label1->SetHeight(30);
-    POINT P{0, 0};
-    GetCursorPos(&P);
-    Label1->SetTop(P.y - 15);
-    Label1->SetLeft(P.x - 15);
+    POINT pointer{0, 0};
+    ::GetCursorPos(&pointer);
+    Label1->SetTop(pointer.y - 15);
+    Label1->SetLeft(pointer.x - 15);
     SetCursor(crNone);
     Schliessbar = true;
     if (IsPreview()) PreviewSetUp();
@@ -83,19 +87,19 @@ void TForm6::PreviewSetUp() {
     SetCursor(crUnregistered);
     Schliessbar = false;
     HWND host = reinterpret_cast<HWND>(static_cast<intptr_t>(_StrToInt(ParamStr(2))));
-    if (!IsWindow(host)) {
+    if (!::IsWindow(host)) {
         // Nowhere to show the preview: end at once, showing nothing.
         Application->ShowMainForm = false;
         BeendenX = true;
         Application->Terminate();
         return;
     }
-    RECT HostRect{};
-    GetWindowRect(host, &HostRect);
-    SetBounds(0, 0, HostRect.right - HostRect.left, HostRect.bottom - HostRect.top);
+    RECT hostRect{};
+    ::GetWindowRect(host, &hostRect);
+    SetBounds(0, 0, hostRect.right - hostRect.left, hostRect.bottom - hostRect.top);
     SetBorderStyle(bsNone);
     Image2->SetVisible(true);
-    SetParent(Handle(), host);
+    ::SetParent(Handle(), host);
     Timer1->SetEnabled(true);
 }
 
@@ -124,7 +128,7 @@ void TForm6::Label1MouseLeave(TObject*) {
 }
 
 void TForm6::Timer1Timer(TObject*) {
-    if (!IsWindowVisible(Form6->Handle())) {
+    if (!::IsWindowVisible(Form6->Handle())) {
         BeendenX = true;
         Application->Terminate();
     }

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "FpuControl.h"
+#include "FrameRules.h"
 #include "HueStepKernels.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 
 namespace {
 constexpr int kRedSquare = 16, kSampleX = 4, kSampleY = 4;
-constexpr int kFramesPerTurn = 71;  // one hue turn between two reloads
 
 bool WritePicture(const std::wstring& path) {
     std::vector<uint8_t> pixels = PhotoLike();
@@ -51,11 +51,11 @@ bool WritePicture(const std::wstring& path) {
     return fclose(out) == 0 && written;
 }
 
-// The colour of pure red after k frames of a cycle, k = 1..71, as the screen reads it.
+// The colour of pure red after k frames of a cycle, k = 1..kReloadPeriod, as the screen reads it.
 std::map<COLORREF, int> RedCycle() {
     std::map<COLORREF, int> position;
     uint8_t pixel[4] = {0, 0, 255, 0};
-    for (int k = 1; k <= 71; ++k) {
+    for (int k = 1; k <= kReloadPeriod; ++k) {
         TurnHuesPlain(pixel, 1);
         position[RGB(pixel[2], pixel[1], pixel[0])] = k;
     }
@@ -170,7 +170,9 @@ int wmain(int argc, wchar_t** argv) {
     long frames = 0, samples = 0;
     double cpuAtFirstFrame = 0;
     std::wstring linuxStat;
-    int position = 0, cycleLength = 70;  // the first cycle has 70 frames, every later one 71
+    // The first cycle, after the load at start-up, has kReloadPeriod - 1 frames;
+    // every later one, from the frame that reloads on, kReloadPeriod.
+    int position = 0, cycleLength = kReloadPeriod - 1;
     do {
         QueryPerformanceCounter(&now);
         ++samples;
@@ -187,7 +189,7 @@ int wmain(int argc, wchar_t** argv) {
             frames += seen->second - position;
         } else {
             frames += cycleLength - position + seen->second;
-            cycleLength = 71;
+            cycleLength = kReloadPeriod;
         }
         position = seen->second;
     } while (Seconds(position ? firstFrame : start, now, frequency) < seconds &&
@@ -206,7 +208,7 @@ int wmain(int argc, wchar_t** argv) {
     const double cpuShare = cpu / Seconds(cpuFrom, now, frequency), cpuPerFrame = cpuShare / rate;
     std::printf("start to first animated frame    %8.0f ms\n", 1000 * Seconds(start, firstFrame, frequency));
     std::printf("whole loop (pass, paint, pump)   %8.1f frames/s  %.2f hue turns/s  (%ld frames in %.1f s, %ld screen reads)\n",
-                rate, rate / kFramesPerTurn, frames, loop, samples);
+                rate, rate / kReloadPeriod, frames, loop, samples);
     std::printf("  each frame                     %8.2f ms\n", 1000 / rate);
     std::printf("  the saver's CPU time           %8.2f ms a frame, %.0f %% of one core\n", 1000 * cpuPerFrame,
                 100 * cpuShare);

@@ -12,8 +12,10 @@ inline int32_t Round(long double x) {
 }
 
 // number * numerator / denominator with an exact 64-bit product, rounded to the
-// nearest integer, an exact half away from zero; -1 for a zero denominator.
-inline int32_t MulDiv(int32_t number, int32_t numerator, int32_t denominator) {
+// nearest integer, an exact half away from zero; -1 for a zero denominator: the
+// system's MulDiv rule, under a name of its own so that a file that sees both
+// never calls one for the other.
+inline int32_t MulDivRounded(int32_t number, int32_t numerator, int32_t denominator) {
     if (denominator == 0) return -1;
     int64_t product = static_cast<int64_t>(number) * numerator;
     bool negative = (product < 0) != (denominator < 0);

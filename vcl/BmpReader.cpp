@@ -169,8 +169,8 @@ DecodeResult Validate(const Header& h) {
         default: return {DecodeStatus::Invalid, "unknown compression"};
     }
     int64_t height = h.height < 0 ? -h.height : h.height;
-    if (h.width > MaxPicturePixels || height > MaxPicturePixels ||
-        h.width * height > MaxPicturePixels)
+    if (h.width > kMaxPicturePixels || height > kMaxPicturePixels ||
+        h.width * height > kMaxPicturePixels)
         return {DecodeStatus::TooLarge, "picture too large"};
     return DecodeStatus::Ok;
 }

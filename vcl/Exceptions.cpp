@@ -11,13 +11,13 @@ std::wstring Widen(const char* text) {
 }  // namespace
 
 EFOpenError::EFOpenError(const std::wstring& fileName, const std::wstring& systemText)
-    : Exception(Messages::Fill(Messages::FOpenError, {fileName, systemText})) {}
+    : Exception(Messages::Fill(Messages::kFOpenError, {fileName, systemText})) {}
 
-EReadError::EReadError() : Exception(Messages::ReadError) {}
+EReadError::EReadError() : Exception(Messages::kReadError) {}
 
-EInvalidGraphic::EInvalidGraphic() : Exception(Messages::InvalidBitmap) {}
+EInvalidGraphic::EInvalidGraphic() : Exception(Messages::kInvalidBitmap) {}
 
-EOutOfMemory::EOutOfMemory() : Exception(Messages::OutOfMemory) {}
+EOutOfMemory::EOutOfMemory() : Exception(Messages::kOutOfMemory) {}
 
 EAssertionFailed::EAssertionFailed(const char* file, int line)
-    : Exception(Messages::Fill(Messages::AssertionFailed, {Widen(file), std::to_wstring(line)})) {}
+    : Exception(Messages::Fill(Messages::kAssertionFailed, {Widen(file), std::to_wstring(line)})) {}

@@ -10,10 +10,10 @@ void SetFpuControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word
 
 void SetExtendedPrecision() {
     uint16_t word = GetFpuControlWord();
-    word = static_cast<uint16_t>((word & ~(FpuPrecisionMask | FpuRoundingMask)) | FpuPrecision64 |
-                                 FpuRoundNearest);
+    word = static_cast<uint16_t>((word & ~(kFpuPrecisionMask | kFpuRoundingMask)) | kFpuPrecision64 |
+                                 kFpuRoundNearest);
     SetFpuControlWord(word);
-    SetSseControlWord(GetSseControlWord() & ~SseRoundingMask);
+    SetSseControlWord(GetSseControlWord() & ~kSseRoundingMask);
 }
 
 uint32_t GetSseControlWord() {

@@ -15,9 +15,9 @@ void SetExtendedPrecision();
 uint32_t GetSseControlWord();
 void SetSseControlWord(uint32_t word);
 
-constexpr uint16_t FpuPrecisionMask = 0x0300;
-constexpr uint16_t FpuPrecision64 = 0x0300;
-constexpr uint16_t FpuPrecision53 = 0x0200;
-constexpr uint16_t FpuRoundingMask = 0x0C00;
-constexpr uint16_t FpuRoundNearest = 0x0000;
-constexpr uint32_t SseRoundingMask = 0x6000;
+constexpr uint16_t kFpuPrecisionMask = 0x0300;
+constexpr uint16_t kFpuPrecision64 = 0x0300;
+constexpr uint16_t kFpuPrecision53 = 0x0200;
+constexpr uint16_t kFpuRoundingMask = 0x0C00;
+constexpr uint16_t kFpuRoundNearest = 0x0000;
+constexpr uint32_t kSseRoundingMask = 0x6000;

@@ -45,7 +45,7 @@ void TBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == image_.width && height == image_.height) return;
-    if (int64_t(width) * height > MaxPicturePixels) throw EOutOfMemory();
+    if (int64_t(width) * height > kMaxPicturePixels) throw EOutOfMemory();
     PixelImage resized;
     resized.width = width;
     resized.height = height;
@@ -69,7 +69,7 @@ void TPngImage::LoadFromBytes(const std::vector<uint8_t>& bytes) {
     PixelImage decoded;
     DecodeResult result = DecodePng(bytes.data(), bytes.size(), decoded);
     if (result == DecodeStatus::TooLarge) throw EOutOfMemory();
-    if (result != DecodeStatus::Ok) throw EInvalidGraphic(Messages::InvalidPng);
+    if (result != DecodeStatus::Ok) throw EInvalidGraphic(Messages::kInvalidPng);
     image_ = std::move(decoded);
 }
 
@@ -81,7 +81,7 @@ void TPicture::LoadFromFile(const std::wstring& fileName) {
     else if (ext == L".png")
         graphic = std::make_unique<TPngImage>();
     else
-        throw EInvalidGraphic(Messages::Fill(Messages::UnknownPictureExtension, {ext}));
+        throw EInvalidGraphic(Messages::Fill(Messages::kUnknownPictureExtension, {ext}));
     graphic->LoadFromFile(fileName);  // on failure the current picture stays
     SetGraphic(std::move(graphic));
 }

@@ -30,7 +30,7 @@ private:
     int line_ = 1;
 
     [[noreturn]] void Fail() const {
-        throw Exception(Messages::Fill(Messages::InvalidLayout, {std::to_wstring(line_)}));
+        throw Exception(Messages::Fill(Messages::kInvalidLayout, {std::to_wstring(line_)}));
     }
 
     void SkipSpace() {

@@ -32,4 +32,4 @@ inline bool operator!=(const DecodeResult& result, DecodeStatus status) { return
 
 // Larger pictures are refused before any allocation: 2^26 pixels (256 MiB at
 // 32 bits) is far beyond any screen, and a 32-bit process cannot hold many more.
-constexpr int64_t MaxPicturePixels = int64_t(1) << 26;
+constexpr int64_t kMaxPicturePixels = int64_t(1) << 26;

@@ -96,8 +96,8 @@ DecodeResult ReadIhdr(const uint8_t* body, uint32_t length, PngContents& png) {
     if (ihdr.width == 0 || ihdr.height == 0 || body[10] != 0 || body[11] != 0 ||
         ihdr.interlace != 0 || !DepthAllowed(ihdr.colourType, ihdr.bitDepth))
         return {DecodeStatus::Invalid, "IHDR values refused"};
-    if (ihdr.width > uint32_t(MaxPicturePixels) || ihdr.height > uint32_t(MaxPicturePixels) ||
-        int64_t(ihdr.width) * ihdr.height > MaxPicturePixels)
+    if (ihdr.width > uint32_t(kMaxPicturePixels) || ihdr.height > uint32_t(kMaxPicturePixels) ||
+        int64_t(ihdr.width) * ihdr.height > kMaxPicturePixels)
         return {DecodeStatus::TooLarge, "picture too large"};
     png.haveHeader = true;
     return DecodeStatus::Ok;

@@ -4,10 +4,12 @@
 //
 // The saver shows the picture at the top-left corner of a 1920 x 1080 area on
 // white (cut where larger), each frame one hue step further, the file reloaded
-// every 71st frame. So every frame shows the picture after 1 to 71 steps. Prints
-// "steps N" for the step count the screenshot equals pixel for pixel, "steps 0"
-// for the unchanged picture, or "none" with the first pixel that fits no frame.
-// The steps are computed with the exact reference arithmetic.
+// every kReloadPeriod-th (71st) frame. So every frame shows the picture after 1
+// to kReloadPeriod steps. Prints "steps N" for the step count the screenshot
+// equals pixel for pixel, "steps 0" for the unchanged picture, or "none" with
+// the first pixel that fits no frame. The steps are computed with the exact
+// reference arithmetic, independent of the saver's; only the rules' constants
+// (FrameRules.h) are shared.
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -15,10 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FrameRules.h"
 #include "ReferenceColour.h"
 
 namespace {
-constexpr int kArea = 1920, kAreaHeight = 1080, kMaxSteps = 71;
+constexpr int kArea = 1920, kAreaHeight = 1080, kMaxSteps = kReloadPeriod;
 
 struct Ppm {
     int width = 0, height = 0;
@@ -44,8 +47,8 @@ bool Read(const char* path, Ppm& ppm) {
 // One frame's step of a pixel, packed red | green << 8 | blue << 16.
 uint32_t Step(uint32_t rgb) {
     ReferenceHSV hsv = ReferenceRGBtoHSV(rgb & 255, (rgb >> 8) & 255, rgb >> 16);
-    int hue = hsv.hue + 5;
-    if (hue + 5 > 360) hue = hue + 5 - 360;
+    int hue = hsv.hue + kHueStep;
+    if (hue + kHueStep > kHueWrap) hue = hue + kHueStep - kHueWrap;
     return uint32_t(ReferenceHSVtoRGB(hue, hsv.saturation, hsv.value));
 }
 

@@ -1,15 +1,20 @@
-"""The picture file changing under a running saver: each reload (every 71st
-frame) reads it again."""
+"""The picture file changing under a running saver: each reload (every
+RELOAD_PERIOD-th frame) reads it again."""
+import math
 import os
 import subprocess
 import time
 import unittest
 
+from frame_rules import RELOAD_PERIOD
 from saver import (PROBE, WINE_TOOL_LIMIT, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours,
                    read_line, read_report, screenshot, wait_for, xdotool)
 
 W, H = 64, 48
-RELOAD_WAIT = 30  # a reload comes every 71 frames
+# The slowest frame rate the tests allow the saver; a reload then comes within
+# RELOAD_WAIT seconds (30).
+SLOWEST_FRAME_RATE = 2.4  # frames a second
+RELOAD_WAIT = math.ceil(RELOAD_PERIOD / SLOWEST_FRAME_RATE)
 
 
 class FileChanges(unittest.TestCase):

@@ -4,10 +4,10 @@ import re
 import subprocess
 import unittest
 
+from frame_rules import MOST_FRAMES_PER_SECOND, RELOAD_PERIOD
 from saver import ROOT, Saver
 
 FRAME_RATE = os.path.join(ROOT, "build", "win32", "frame_rate.exe")
-CEILING = 142  # frames a second: two hue turns of 71 frames
 # The count starts when frame 1 is first seen, which may be a little late; over
 # several seconds that cannot add a tenth.
 TOLERANCE = 1.1
@@ -22,8 +22,8 @@ class FrameRate(unittest.TestCase):
         found = re.search(r"([\d.]+) frames/s .* \((\d+) frames in", out)
         self.assertIsNotNone(found, "no frame rate measured:\n" + out)
         rate, frames = float(found.group(1)), int(found.group(2))
-        self.assertGreater(frames, 71, "too few frames to judge the rate:\n" + out)
-        self.assertLessEqual(rate, CEILING * TOLERANCE, out)
+        self.assertGreater(frames, RELOAD_PERIOD, "too few frames to judge the rate:\n" + out)
+        self.assertLessEqual(rate, MOST_FRAMES_PER_SECOND * TOLERANCE, out)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ struct HsvCase {
 const HsvCase kHsvCases[] = {
     {0, 0, 0, 0, 0, 0},
     {128, 128, 128, 0, 0, 128},
-    {2, 1, 1, 0, 128, 2},          // 127.5 rounded up by MulDiv
+    {2, 1, 1, 0, 128, 2},          // 127.5 rounded up by MulDivRounded
     {255, 0, 1, 360, 255, 255},    // 359.5.. rounds to 360
     {24, 13, 0, 32, 255, 24},      // exactly 32.5, to even
     {255, 232, 231, 3, 24, 255},   // the float store of Gc lifts 2.5
@@ -115,7 +115,7 @@ TEST(ColourModel, HSVtoRGBMatchesReferenceForEveryInput) {
 // rounds the other way.
 TEST(ColourModel, DoublePrecisionWouldChangeAColour) {
     uint16_t saved = GetFpuControlWord();
-    SetFpuControlWord(uint16_t((saved & ~FpuPrecisionMask) | FpuPrecision53));
+    SetFpuControlWord(uint16_t((saved & ~kFpuPrecisionMask) | kFpuPrecision53));
     int32_t at53 = HSVtoRGB(115, 70, 153);
     SetExtendedPrecision();
     int32_t at64 = HSVtoRGB(115, 70, 153);

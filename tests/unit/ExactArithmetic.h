@@ -47,5 +47,5 @@ int64_t RoundToInteger(Dyadic x);
 
 int Compare(Dyadic a, Dyadic b);
 
-constexpr int ExtendedBits = 64;
-constexpr int SingleBits = 24;
+constexpr int kExtendedBits = 64;
+constexpr int kSingleBits = 24;

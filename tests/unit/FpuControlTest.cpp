@@ -11,8 +11,8 @@ TEST(FpuControl, SetExtendedPrecisionGivesSixtyFourBitsAndNearestAndKeepsMasks) 
         SetFpuControlWord(start);
         SetExtendedPrecision();
         uint16_t word = GetFpuControlWord();
-        EXPECT_EQ(word & FpuPrecisionMask, FpuPrecision64);
-        EXPECT_EQ(word & FpuRoundingMask, FpuRoundNearest);
+        EXPECT_EQ(word & kFpuPrecisionMask, kFpuPrecision64);
+        EXPECT_EQ(word & kFpuRoundingMask, kFpuRoundNearest);
         EXPECT_EQ(word & 0x3F, 0x3F);
     }
     SetFpuControlWord(saved);

@@ -4,8 +4,11 @@
 
 #include <vector>
 
+#include "FrameRules.h"
+
 namespace {
 constexpr int kCeiling = 142;
+static_assert(kCeiling == kMostFramesPerSecond, "the pace is tested at the saver's own ceiling");
 constexpr int64_t kMicroseconds = 1000000;
 constexpr int64_t kPeriod = 7043;  // 1/142 s in microseconds, rounded up
 

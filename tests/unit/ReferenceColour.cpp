@@ -7,8 +7,8 @@
 #include "ExactArithmetic.h"
 
 namespace {
-Dyadic Extended(Dyadic x) { return RoundToBits(x, ExtendedBits); }
-Dyadic Single(Dyadic x) { return RoundToBits(Extended(x), SingleBits); }
+Dyadic Extended(Dyadic x) { return RoundToBits(x, kExtendedBits); }
+Dyadic Single(Dyadic x) { return RoundToBits(Extended(x), kSingleBits); }
 
 // (max - channel) / (max - min) divided in extended and stored as a float,
 // for every numerator 0..255 and denominator 1..255.
@@ -18,7 +18,7 @@ public:
         for (int d = 1; d < 256; ++d)
             for (int n = 0; n <= d; ++n)
                 table_[d * 256 + n] =
-                    RoundToBits(DivideRounded(Dyadic::FromInt(n), d, ExtendedBits), SingleBits);
+                    RoundToBits(DivideRounded(Dyadic::FromInt(n), d, kExtendedBits), kSingleBits);
     }
     const Dyadic& operator()(int n, int d) const { return table_[d * 256 + n]; }
 
@@ -60,14 +60,14 @@ ReferenceHSV ReferenceRGBtoHSV(int red, int green, int blue) {
 }
 
 int32_t ReferenceRamp(int s, int d, int v) {
-    Dyadic q = DivideRounded(Dyadic::FromInt(s * d), 360, ExtendedBits);
+    Dyadic q = DivideRounded(Dyadic::FromInt(s * d), 360, kExtendedBits);
     Dyadic level = Extended(Sub(Dyadic::FromInt(255), q));
     Dyadic scaled = Extended(MulInt(level, uint32_t(v)));
-    return int32_t(RoundToInteger(DivideRounded(scaled, 255, ExtendedBits)));
+    return int32_t(RoundToInteger(DivideRounded(scaled, 255, kExtendedBits)));
 }
 
 int32_t ReferenceFloor(int s, int v) {
-    return int32_t(RoundToInteger(DivideRounded(Dyadic::FromInt((255 - s) * v), 255, ExtendedBits)));
+    return int32_t(RoundToInteger(DivideRounded(Dyadic::FromInt((255 - s) * v), 255, kExtendedBits)));
 }
 
 namespace {

@@ -1,8 +1,10 @@
-// The application object: start-up, the message loop and pump, termination and
-// the standard exception report.
+// The application object: start-up, the main form, the message loop and pump,
+// and termination. The exception report it shows is ExceptionReport's.
 #pragma once
 
 #include <string>
+
+#include "ExceptionReport.h"
 
 class TForm;
 
@@ -14,18 +16,14 @@ public:
     // Run shows the main form first unless this is cleared.
     bool ShowMainForm = true;
 
-    // Assigns `reference` before the form's creation handler runs.
+    // Assigns `reference` before the form's creation handler runs. The form
+    // shows on the taskbar when MainFormOnTaskBar is set by then.
     template <class T>
     void CreateForm(T*& reference) {
         T* form = new T();
         reference = form;
         if (!mainForm_) mainForm_ = form;
-        try {
-            form->Create();
-        } catch (...) {
-            HandleException();
-            Terminate();
-        }
+        if (!RunReporting([&] { form->Create(MainFormOnTaskBar); })) Terminate();
     }
 
     // Shows the main form, then runs the message loop until terminated.
@@ -40,11 +38,8 @@ public:
     bool Terminated() const { return terminated_; }
 
     // Reports the exception being handled (call inside a catch block).
-    void HandleException();
-    void ShowException(const std::wstring& message);
-
-    // The program file's name up to its first dot, the rest of it in lower case.
-    std::wstring Title() const;
+    void HandleException() { ReportCurrentException(); }
+    void ShowException(const std::wstring& message) { ShowReport(message); }
 
 private:
     bool ProcessMessage();
@@ -52,14 +47,6 @@ private:
 
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
-    int openReports_ = 0;
-    bool quitAfterReport_ = false;
 };
 
 extern TApplication* Application;
-
-// The report's text: the message with a full stop appended when its last
-// character comes after the full stop in character order.
-std::wstring ReportText(const std::wstring& message);
-// The title for a program file name: up to the first dot, the rest lower case.
-std::wstring TitleFromFileName(const std::wstring& fileName);

@@ -1,7 +1,5 @@
 #include "Controls.h"
 
-#include "Forms.h"
-
 void TControl::SetBounds(int left, int top, int width, int height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     Invalidate();
@@ -63,14 +61,14 @@ RECT TImage::PictureRect() const {
     if (Stretch) return BoundsRect();
     RECT r{left_, top_, left_ + picture_.Width(), top_ + picture_.Height()};
     RECT bounds = BoundsRect(), clipped;
-    return IntersectRect(&clipped, &r, &bounds) ? clipped : RECT{0, 0, 0, 0};
+    return ::IntersectRect(&clipped, &r, &bounds) ? clipped : RECT{0, 0, 0, 0};
 }
 
 bool TImage::OpaqueRect(RECT& rect) const {
     const TGraphic* graphic = picture_.Graphic();
     if (!graphic || graphic->Empty()) return false;
     rect = PictureRect();
-    return !IsRectEmpty(&rect);
+    return !::IsRectEmpty(&rect);
 }
 
 void TImage::Paint(HDC dc) {
@@ -85,16 +83,16 @@ void TImage::Paint(HDC dc) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     if (Stretch) {
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchDIBits(dc, left_, top_, width_, height_, 0, 0, w, h, graphic->Pixels(), &info,
-                      DIB_RGB_COLORS, SRCCOPY);
+        ::SetStretchBltMode(dc, COLORONCOLOR);
+        ::StretchDIBits(dc, left_, top_, width_, height_, 0, 0, w, h, graphic->Pixels(), &info,
+                        DIB_RGB_COLORS, SRCCOPY);
         return;
     }
     // Unstretched: one to one at the top-left corner, cut to the control.
-    int saved = SaveDC(dc);
-    IntersectClipRect(dc, left_, top_, left_ + width_, top_ + height_);
-    StretchDIBits(dc, left_, top_, w, h, 0, 0, w, h, graphic->Pixels(), &info, DIB_RGB_COLORS, SRCCOPY);
-    RestoreDC(dc, saved);
+    int saved = ::SaveDC(dc);
+    ::IntersectClipRect(dc, left_, top_, left_ + width_, top_ + height_);
+    ::StretchDIBits(dc, left_, top_, w, h, 0, 0, w, h, graphic->Pixels(), &info, DIB_RGB_COLORS, SRCCOPY);
+    ::RestoreDC(dc, saved);
 }
 
 void TLabel::Paint(HDC) {}

@@ -8,7 +8,16 @@
 #include "Graphics.h"
 #include "Layout.h"
 
-class TForm;
+// What a control needs of the form it lives in, so that controls know their
+// parent without knowing forms.
+class TControlParent {
+public:
+    // Marks `area` of the parent's client area for repainting.
+    virtual void InvalidateArea(const RECT& area) = 0;
+
+protected:
+    ~TControlParent() = default;
+};
 
 class TControl : public TComponent {
 public:
@@ -37,7 +46,7 @@ public:
     virtual bool OpaqueRect(RECT& rect) const = 0;
     virtual void ReadProperties(const LayoutObject& layout);
 
-    TForm* Parent = nullptr;
+    TControlParent* Parent = nullptr;
 
 protected:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;

@@ -14,37 +14,37 @@ bool IsGeometry(const std::string& name) {
 void ScaleGeometry(LayoutObject& object, int textHeight) {
     for (auto& [name, value] : object.properties)
         if (IsGeometry(name) && value.kind == LayoutValue::Integer)
-            value.integer = MulDiv(int(value.integer), textHeight, kStoredTextHeight);
+            value.integer = ::MulDiv(int(value.integer), textHeight, kStoredTextHeight);
     for (LayoutObject& child : object.children) ScaleGeometry(child, textHeight);
 }
 
 int TextHeightAt(const LayoutObject& layout, int fontHeight) {
     const LayoutValue* face = layout.Find("Font.Name");
     std::wstring name = face ? std::wstring(face->text.begin(), face->text.end()) : L"Tahoma";
-    HFONT font = CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name.c_str());
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, font);
+    HFONT font = ::CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name.c_str());
+    HDC dc = ::GetDC(nullptr);
+    HGDIOBJ previous = ::SelectObject(dc, font);
     SIZE size{0, kStoredTextHeight};
-    GetTextExtentPoint32W(dc, L"0", 1, &size);
-    SelectObject(dc, previous);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
+    ::GetTextExtentPoint32W(dc, L"0", 1, &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(nullptr, dc);
+    ::DeleteObject(font);
     return size.cy;
 }
 }  // namespace
 
 void ScaleLayout(LayoutObject& layout, int dpi, int textHeight) {
     for (auto& [name, value] : layout.properties)
-        if (name == "Font.Height") value.integer = MulDiv(int(value.integer), dpi, kStoredDpi);
+        if (name == "Font.Height") value.integer = ::MulDiv(int(value.integer), dpi, kStoredDpi);
     if (textHeight != kStoredTextHeight) ScaleGeometry(layout, textHeight);
 }
 
 void ScaleLayoutForDpi(LayoutObject& layout) {
-    HDC screen = GetDC(nullptr);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    HDC screen = ::GetDC(nullptr);
+    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
     if (dpi == kStoredDpi) return;
     const LayoutValue* height = layout.Find("Font.Height");
-    int fontHeight = MulDiv(height ? int(height->integer) : -11, dpi, kStoredDpi);
+    int fontHeight = ::MulDiv(height ? int(height->integer) : -11, dpi, kStoredDpi);
     ScaleLayout(layout, dpi, TextHeightAt(layout, fontHeight));
 }

@@ -2,50 +2,50 @@
 
 #include <windowsx.h>
 
-#include "Application.h"
 #include "DpiScaling.h"
+#include "ExceptionReport.h"
 #include "Exceptions.h"
 #include "Messages.h"
 
 namespace {
 std::wstring Widen(const std::string& utf8) {
     if (utf8.empty()) return L"";
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
     std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &w[0], n);
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &w[0], n);
     return w;
 }
 
 std::string LoadLayoutResource(const std::wstring& name) {
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
-    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    if (!data) throw Exception(Messages::Fill(Messages::ResourceNotFound, {name}));
-    return std::string(data, SizeofResource(module, resource));
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC resource = ::FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
+    const char* data = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
+    if (!data) throw Exception(Messages::Fill(Messages::kResourceNotFound, {name}));
+    return std::string(data, ::SizeofResource(module, resource));
 }
 
 COLORREF ColourFromLayout(const LayoutValue& value) {
     if (value.kind == LayoutValue::Integer) return COLORREF(value.integer);
     if (value.text == "clWhite") return RGB(255, 255, 255);
     if (value.text == "clBlack") return RGB(0, 0, 0);
-    if (value.text == "clWindow") return GetSysColor(COLOR_WINDOW);
-    return GetSysColor(COLOR_BTNFACE);
+    if (value.text == "clWindow") return ::GetSysColor(COLOR_WINDOW);
+    return ::GetSysColor(COLOR_BTNFACE);
 }
 
 // The handler the form published under `name`; the layout may name no other.
 template <class Handler>
 const Handler& Published(const std::map<std::string, Handler>& handlers, const std::string& name) {
     auto found = handlers.find(name);
-    if (found == handlers.end()) throw Exception(Messages::Fill(Messages::HandlerNotFound, {Widen(name)}));
+    if (found == handlers.end()) throw Exception(Messages::Fill(Messages::kHandlerNotFound, {Widen(name)}));
     return found->second;
 }
 
 TShiftState CurrentShiftState() {
     TShiftState shift = 0;
-    if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
-    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
-    if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+    if (::GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+    if (::GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+    if (::GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
     return shift;
 }
 }  // namespace
@@ -55,33 +55,30 @@ TForm::TForm(const wchar_t* className) : className_(className) {}
 TForm::~TForm() {
     components_.clear();  // timers first: no tick may reach a half-destroyed form
     if (handle_) {
-        SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
-        DestroyWindow(handle_);
+        ::SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+        ::DestroyWindow(handle_);
     }
-    if (brush_) DeleteObject(brush_);
+    if (brush_) ::DeleteObject(brush_);
 }
 
-void TForm::Create() {
+void TForm::Create(bool onTaskBar) {
+    onTaskBar_ = onTaskBar;
     TPublisher publisher;
     Publish(publisher);
     LayoutObject layout = ParseLayout(LoadLayoutResource(className_));
     ScaleLayoutForDpi(layout);
     ReadLayout(layout, publisher);
-    try {
-        if (OnCreate) OnCreate(this);
-    } catch (...) {
-        Application->HandleException();
-    }
+    if (OnCreate) RunReporting([this] { OnCreate(this); });
 }
 
 void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
-    brush_ = CreateSolidBrush(ReadFormProperties(layout, publisher));
+    brush_ = ::CreateSolidBrush(ReadFormProperties(layout, publisher));
     CreateHandle();
     ReadComponents(layout.children, publisher);
 }
 
 COLORREF TForm::ReadFormProperties(const LayoutObject& layout, TPublisher& publisher) {
-    COLORREF colour = GetSysColor(COLOR_BTNFACE);
+    COLORREF colour = ::GetSysColor(COLOR_BTNFACE);
     for (const auto& [name, value] : layout.properties) {
         if (name == "Left") left_ = int(value.integer);
         else if (name == "Top") top_ = int(value.integer);
@@ -110,7 +107,7 @@ void TForm::ReadComponents(const std::vector<LayoutObject>& children, TPublisher
             timers.push_back(timer.get());
             component = std::move(timer);
         } else {
-            throw Exception(Messages::Fill(Messages::ClassNotFound, {Widen(child.className)}));
+            throw Exception(Messages::Fill(Messages::kClassNotFound, {Widen(child.className)}));
         }
         component->Name = child.name;
         auto field = publisher.fields_.find(child.name);
@@ -145,27 +142,27 @@ std::unique_ptr<TTimer> TForm::ReadTimer(const LayoutObject& child, TPublisher& 
 }
 
 void TForm::CreateHandle() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
-    if (!GetClassInfoExW(instance, className_.c_str(), &wc)) {
+    if (!::GetClassInfoExW(instance, className_.c_str(), &wc)) {
         wc = WNDCLASSEXW{};
         wc.cbSize = sizeof wc;
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &TForm::WindowProc;
         wc.hInstance = instance;
-        wc.hIcon = LoadIconW(instance, L"MAINICON");
+        wc.hIcon = ::LoadIconW(instance, L"MAINICON");
         wc.lpszClassName = className_.c_str();
-        RegisterClassExW(&wc);
+        ::RegisterClassExW(&wc);
     }
     DWORD style = borderStyle_ == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW;
-    DWORD exStyle = Application->MainFormOnTaskBar ? WS_EX_APPWINDOW : 0;
+    DWORD exStyle = onTaskBar_ ? WS_EX_APPWINDOW : 0;
     RECT r{0, 0, width_, height_};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    handle_ = CreateWindowExW(exStyle, className_.c_str(), caption_.c_str(), style | WS_CLIPCHILDREN, left_,
-                              top_, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
-    if (!handle_) throw Exception(Messages::WindowNotCreated);
+    ::AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    handle_ = ::CreateWindowExW(exStyle, className_.c_str(), caption_.c_str(), style | WS_CLIPCHILDREN, left_,
+                                top_, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
+    if (!handle_) throw Exception(Messages::kWindowNotCreated);
     RECT window;
-    GetWindowRect(handle_, &window);
+    ::GetWindowRect(handle_, &window);
     width_ = window.right - window.left;
     height_ = window.bottom - window.top;
 }
@@ -180,13 +177,13 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     top_ = top;
     width_ = width;
     height_ = height;
-    if (handle_) SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (handle_) ::SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::Show() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    GetStartupInfoW(&startup);
+    ::GetStartupInfoW(&startup);
     int show = SW_SHOWNORMAL;
     if (startup.dwFlags & STARTF_USESHOWWINDOW) {
         if (startup.wShowWindow == SW_SHOWMAXIMIZED || startup.wShowWindow == SW_SHOWMINNOACTIVE)
@@ -195,35 +192,32 @@ void TForm::Show() {
     HWND window = Handle();
     // The pointer's position now counts as the first pointer report.
     POINT p;
-    if (GetCursorPos(&p) && ScreenToClient(window, &p)) hovered_ = ControlAt(p);
-    ShowWindow(window, show);
+    if (::GetCursorPos(&p) && ::ScreenToClient(window, &p)) hovered_ = ControlAt(p);
+    ::ShowWindow(window, show);
 }
 
 void TForm::InvalidateArea(const RECT& area) {
-    if (handle_) InvalidateRect(handle_, &area, FALSE);
+    if (handle_) ::InvalidateRect(handle_, &area, FALSE);
 }
 
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         static_cast<TForm*>(create->lpCreateParams)->handle_ = window;
     }
-    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!form) return DefWindowProcW(window, message, wParam, lParam);
+    auto* form = reinterpret_cast<TForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form) return ::DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         form->handle_ = nullptr;
         form->hovered_ = form->captured_ = nullptr;
         form->trackingLeave_ = false;
-        return DefWindowProcW(window, message, wParam, lParam);
+        return ::DefWindowProcW(window, message, wParam, lParam);
     }
     // No C++ exception may unwind through the system's dispatch.
-    try {
-        return form->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-        Application->HandleException();
-        return 0;
-    }
+    LRESULT result = 0;
+    RunReporting([&] { result = form->HandleMessage(message, wParam, lParam); });
+    return result;
 }
 
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -238,7 +232,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_ACTIVATE:
             if (LOWORD(wParam) != WA_INACTIVE) {
-                SetFocus(handle_);
+                ::SetFocus(handle_);
                 // Raised when the form first becomes the application's focused form.
                 if (!activated_) {
                     activated_ = true;
@@ -252,7 +246,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
-                ::SetCursor(cursor_ == crNone ? nullptr : LoadCursorW(nullptr, IDC_ARROW));
+                ::SetCursor(cursor_ == crNone ? nullptr : ::LoadCursorW(nullptr, IDC_ARROW));
                 return TRUE;
             }
             break;
@@ -274,7 +268,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MBUTTONDBLCLK: {
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             captured_ = ControlAt(p);
-            SetCapture(handle_);
+            ::SetCapture(handle_);
             return 0;
         }
         case WM_LBUTTONUP:
@@ -282,7 +276,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MBUTTONUP:
             if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
                 captured_ = nullptr;
-                ReleaseCapture();
+                ::ReleaseCapture();
             }
             return 0;
         case WM_CAPTURECHANGED:
@@ -295,10 +289,10 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if ((wParam & 0xFFF0) == SC_SCREENSAVE && !Embedded()) return 0;
             break;
         case WM_CLOSE:
-            Application->Terminate();
+            PostQuitAfterReports();  // the application's Terminate
             return 0;
     }
-    return DefWindowProcW(handle_, message, wParam, lParam);
+    return ::DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 void TForm::KeyDown(WPARAM key) {
@@ -310,20 +304,20 @@ void TForm::KeyDown(WPARAM key) {
     }
 }
 
-bool TForm::Embedded() const { return GetAncestor(handle_, GA_PARENT) != GetDesktopWindow(); }
+bool TForm::Embedded() const { return ::GetAncestor(handle_, GA_PARENT) != ::GetDesktopWindow(); }
 
 bool TForm::PointerOverWindow() const {
     POINT p;
     RECT r;
-    if (!GetCursorPos(&p) || !GetWindowRect(handle_, &r) || !PtInRect(&r, p)) return false;
-    HWND top = ChildWindowFromPointEx(GetDesktopWindow(), p, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
-    return top == GetAncestor(handle_, GA_ROOT);
+    if (!::GetCursorPos(&p) || !::GetWindowRect(handle_, &r) || !::PtInRect(&r, p)) return false;
+    HWND top = ::ChildWindowFromPointEx(::GetDesktopWindow(), p, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+    return top == ::GetAncestor(handle_, GA_ROOT);
 }
 
 TControl* TForm::ControlAt(POINT client) const {
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
         RECT r = (*it)->BoundsRect();
-        if ((*it)->Visible() && PtInRect(&r, client)) return *it;
+        if ((*it)->Visible() && ::PtInRect(&r, client)) return *it;
     }
     return nullptr;
 }
@@ -331,7 +325,7 @@ TControl* TForm::ControlAt(POINT client) const {
 void TForm::SetHovered(TControl* control) {
     // While the window is disabled (a report shows over it) the pointer is not
     // its to track: a report that opens under the pointer is no leave.
-    if (control == hovered_ || !IsWindowEnabled(handle_)) return;
+    if (control == hovered_ || !::IsWindowEnabled(handle_)) return;
     TControl* previous = hovered_;
     hovered_ = control;
     if (previous && previous->OnMouseLeave) previous->OnMouseLeave(previous);
@@ -341,7 +335,7 @@ void TForm::SetHovered(TControl* control) {
 void TForm::MouseMoved(POINT client) {
     if (!trackingLeave_) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
-        trackingLeave_ = TrackMouseEvent(&track) != 0;
+        trackingLeave_ = ::TrackMouseEvent(&track) != 0;
     }
     // While a button is held the control that took the pointer keeps it.
     if (captured_) return;
@@ -350,21 +344,21 @@ void TForm::MouseMoved(POINT client) {
 
 void TForm::Paint() {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(handle_, &ps);
+    HDC dc = ::BeginPaint(handle_, &ps);
     PaintTo(dc);
-    EndPaint(handle_, &ps);
+    ::EndPaint(handle_, &ps);
 }
 
 void TForm::PaintTo(HDC dc) {
     RECT client;
-    GetClientRect(handle_, &client);
-    int saved = SaveDC(dc);
+    ::GetClientRect(handle_, &client);
+    int saved = ::SaveDC(dc);
     for (TControl* control : controls_) {
         RECT r;
-        if (control->Visible() && control->OpaqueRect(r)) ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+        if (control->Visible() && control->OpaqueRect(r)) ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
     }
-    FillRect(dc, &client, brush_);
-    RestoreDC(dc, saved);
+    ::FillRect(dc, &client, brush_);
+    ::RestoreDC(dc, saved);
     for (TControl* control : controls_)
         if (control->Visible()) control->Paint(dc);
 }

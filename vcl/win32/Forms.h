@@ -41,7 +41,7 @@ private:
     std::map<std::string, TKeyEvent> keys_;
 };
 
-class TForm : public TComponent {
+class TForm : public TComponent, public TControlParent {
 public:
     explicit TForm(const wchar_t* className);
     ~TForm() override;
@@ -49,9 +49,9 @@ public:
     TForm& operator=(const TForm&) = delete;
 
     // Loads the layout stored under the class name, creates the hidden window
-    // and the components, starts the timers, then runs OnCreate (an exception
-    // there goes to the standard report).
-    void Create();
+    // (with a taskbar button when `onTaskBar`) and the components, starts the
+    // timers, then runs OnCreate (an exception there goes to the standard report).
+    void Create(bool onTaskBar = false);
     // Shows the window as the starting process asked, which activates it.
     void Show();
 
@@ -73,7 +73,7 @@ public:
     TNotifyEvent OnActivate;
     TKeyEvent OnKeyDown;
 
-    void InvalidateArea(const RECT& area);
+    void InvalidateArea(const RECT& area) override;
 
 protected:
     virtual void Publish(TPublisher& publisher) = 0;
@@ -104,6 +104,7 @@ private:
     HWND handle_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     TBorderStyle borderStyle_ = bsSizeable;
+    bool onTaskBar_ = false;
     TCursor cursor_ = crDefault;
     HBRUSH brush_ = nullptr;
     bool activated_ = false;

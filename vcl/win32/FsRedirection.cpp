@@ -10,7 +10,7 @@ using RevertFunction = BOOL(WINAPI*)(PVOID);
 // Looked up at run time: the program also starts on systems without these functions.
 template <typename Function>
 Function Kernel32Function(const char* name) {
-    FARPROC address = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
+    FARPROC address = ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name);
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
 
@@ -25,7 +25,7 @@ const Redirection& Wow64Redirection() {
         Redirection found;
         auto isWow64Process = Kernel32Function<IsWow64ProcessFunction>("IsWow64Process");
         BOOL wow64 = FALSE;
-        if (isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64) {
+        if (isWow64Process && isWow64Process(::GetCurrentProcess(), &wow64) && wow64) {
             found.disable = Kernel32Function<DisableFunction>("Wow64DisableWow64FsRedirection");
             found.revert = Kernel32Function<RevertFunction>("Wow64RevertWow64FsRedirection");
             if (!found.disable || !found.revert) found = Redirection{};

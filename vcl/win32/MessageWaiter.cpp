@@ -11,22 +11,22 @@ constexpr UINT kTimerResolutionMs = 1;
 
 TMessageWaiter::TMessageWaiter() {
     LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceFrequency(&frequency);
     ticksPerSecond_ = frequency.QuadPart;
 }
 
 TMessageWaiter::~TMessageWaiter() {
-    if (fineTimer_) timeEndPeriod(kTimerResolutionMs);
+    if (fineTimer_) ::timeEndPeriod(kTimerResolutionMs);
 }
 
 int64_t TMessageWaiter::Now() {
     LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
+    ::QueryPerformanceCounter(&now);
     return now.QuadPart;
 }
 
 bool TMessageWaiter::WaitForMessage(int64_t ticks) {
-    if (!fineTimer_) fineTimer_ = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+    if (!fineTimer_) fineTimer_ = ::timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
     // To the nearest millisecond, at least one: a wait that ends early is waited again.
     const int64_t milliseconds = (ticks * 1000 + ticksPerSecond_ / 2) / ticksPerSecond_;
     return Application->WaitForMessage(unsigned(milliseconds > 0 ? milliseconds : 1));

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
-int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+int TScreen::Width() const { return ::GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return ::GetSystemMetrics(SM_CYSCREEN); }
 
 static TScreen screen;
 TScreen* Screen = &screen;

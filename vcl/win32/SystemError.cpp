@@ -4,7 +4,7 @@
 
 std::wstring SysErrorMessage(unsigned long code) {
     wchar_t buffer[512];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
                                       FORMAT_MESSAGE_ARGUMENT_ARRAY,
                                   nullptr, code, 0, buffer, 512, nullptr);
     while (length > 0 && (buffer[length - 1] <= L' ' || buffer[length - 1] == L'.')) --length;

@@ -1,6 +1,6 @@
 #include "Timer.h"
 
-#include "Application.h"
+#include "ExceptionReport.h"
 
 namespace {
 const wchar_t kTimerClass[] = L"VelorinTimerWindow";
@@ -10,24 +10,24 @@ void RegisterTimerClass(WNDPROC windowProc) {
     if (registered) return;
     WNDCLASSW wc{};
     wc.lpfnWndProc = windowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = kTimerClass;
-    RegisterClassW(&wc);
+    ::RegisterClassW(&wc);
     registered = true;
 }
 }  // namespace
 
 TTimer::TTimer() {
     RegisterTimerClass(&TTimer::WindowProc);
-    window_ = CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = ::CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 TTimer::~TTimer() {
     if (window_) {
-        KillTimer(window_, 1);
-        DestroyWindow(window_);
+        ::KillTimer(window_, 1);
+        ::DestroyWindow(window_);
     }
 }
 
@@ -42,19 +42,15 @@ void TTimer::SetInterval(unsigned milliseconds) {
 }
 
 void TTimer::Update() {
-    KillTimer(window_, 1);
-    if (enabled_ && interval_ > 0 && OnTimer) SetTimer(window_, 1, interval_, nullptr);
+    ::KillTimer(window_, 1);
+    if (enabled_ && interval_ > 0 && OnTimer) ::SetTimer(window_, 1, interval_, nullptr);
 }
 
 LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* timer = reinterpret_cast<TTimer*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     if (message == WM_TIMER && timer) {
-        try {
-            if (timer->OnTimer) timer->OnTimer(timer);
-        } catch (...) {
-            Application->HandleException();
-        }
+        if (timer->OnTimer) RunReporting([timer] { timer->OnTimer(timer); });
         return 0;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }

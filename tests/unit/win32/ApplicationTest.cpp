@@ -148,11 +148,31 @@ TEST(Report, HandleExceptionReportsEveryKindOfException) {
     }
 }
 
+TEST(Report, RunReportingReportsWhatEscapesAndSaysSo) {
+    SeenReport report;
+    seen = &report;
+    openBox = nullptr;
+    otherWindow = nullptr;
+    hook = SetWindowsHookExW(WH_CBT, WatchForBox, nullptr, GetCurrentThreadId());
+    int ran = 0;
+    const bool quiet = RunReporting([&] { ++ran; });
+    const bool escaped = !RunReporting([&] {
+        ++ran;
+        throw EReadError();
+    });
+    UnhookWindowsHookEx(hook);
+    seen = nullptr;
+    EXPECT_EQ(ran, 2);
+    EXPECT_TRUE(quiet);
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(report.text, L"Stream-Lesefehler.");
+}
+
 TEST(Application, InitializeSetsExtendedPrecisionFromFiftyThreeBits) {
     uint16_t saved = GetFpuControlWord();
     SetFpuControlWord(0x027F);  // what many Windows processes start with
     Application->Initialize();
-    EXPECT_EQ(GetFpuControlWord() & (FpuPrecisionMask | FpuRoundingMask), FpuPrecision64 | FpuRoundNearest);
+    EXPECT_EQ(GetFpuControlWord() & (kFpuPrecisionMask | kFpuRoundingMask), kFpuPrecision64 | kFpuRoundNearest);
     SetFpuControlWord(saved);
 }
 

@@ -201,6 +201,17 @@ TEST_F(Forms, ADestroyedWindowIsCreatedAnewHidden) {
     EXPECT_FALSE(IsWindowVisible(again));
 }
 
+TEST(FormCreation, TheTaskbarFlagGivenAtCreationDecidesTheTaskbarButton) {
+    for (bool onTaskBar : {false, true}) {
+        TTestForm form;
+        form.Create(onTaskBar);
+        const bool appWindow = (GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0;
+        EXPECT_EQ(appWindow, onTaskBar);
+        DestroyWindow(form.Handle());  // created anew from the same flag
+        EXPECT_EQ((GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0, onTaskBar);
+    }
+}
+
 namespace {
 // The test form's layout with one of its handlers left unpublished.
 class TFormLackingAHandler : public TForm {
