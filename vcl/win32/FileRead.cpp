@@ -2,43 +2,47 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <type_traits>
+
 #include "Exceptions.h"
 #include "FsRedirection.h"
 #include "SystemError.h"
 
-std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
-    HANDLE file;
-    DWORD openError;
-    {
-        // The file the name names, also beside a program in the 64-bit system folder.
-        NoFsRedirection native;
-        // Opened for reading while denying writers, as a file stream opened for reading is.
-        file = ::CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        openError = ::GetLastError();
-    }
-    if (file == INVALID_HANDLE_VALUE) throw EFOpenError(fileName, SysErrorMessage(openError));
+namespace {
+// Closes the handle however the reading ends, a throwing resize included.
+struct HandleCloser {
+    void operator()(HANDLE file) const { ::CloseHandle(file); }
+};
+using OwnedHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
 
+HANDLE OpenForReading(const std::wstring& fileName) {
+    // The file the name names, also beside a program in the 64-bit system folder.
+    NoFsRedirection native;
+    // Opened for reading while denying writers, as a file stream opened for reading is.
+    HANDLE file = ::CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD openError = ::GetLastError();  // before redirection is turned back on
+    if (file == INVALID_HANDLE_VALUE) throw EFOpenError(fileName, SysErrorMessage(openError));
+    return file;
+}
+}  // namespace
+
+std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
+    OwnedHandle file(OpenForReading(fileName));
     std::vector<uint8_t> bytes;
     LARGE_INTEGER size{};
-    bool ok = ::GetFileSizeEx(file, &size) != 0;
-    try {
-        if (ok && size.QuadPart > 0) {
-            if (size.QuadPart > 0x7FFFFFFF) throw EOutOfMemory();
-            bytes.resize(size_t(size.QuadPart));
-            DWORD total = 0;
-            while (total < bytes.size()) {
-                DWORD got = 0;
-                if (!::ReadFile(file, bytes.data() + total, DWORD(bytes.size() - total), &got, nullptr) || got == 0)
-                    break;
-                total += got;
-            }
-            bytes.resize(total);
+    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+        if (size.QuadPart > 0x7FFFFFFF) throw EOutOfMemory();
+        bytes.resize(size_t(size.QuadPart));
+        DWORD total = 0;
+        while (total < bytes.size()) {
+            DWORD got = 0;
+            if (!::ReadFile(file.get(), bytes.data() + total, DWORD(bytes.size() - total), &got, nullptr) || got == 0)
+                break;
+            total += got;
         }
-    } catch (...) {
-        ::CloseHandle(file);
-        throw;
+        bytes.resize(total);
     }
-    ::CloseHandle(file);
     return bytes;
 }
