@@ -71,29 +71,24 @@ class Dismissal(unittest.TestCase):
         self.assert_keeps_running(saver)
 
     def test_dragging_out_of_the_square_ends_it_only_after_release(self):
-        saver = self.start()
-        xdotool("mousemove", START[0] + 2, START[1] + 2)
-        xdotool("mousedown", "1")
-        time.sleep(0.2)
-        xdotool("mousemove", START[0] + 100, START[1] + 80)
-        self.assert_keeps_running(saver, 1.0)
-        xdotool("mouseup", "1")
-        time.sleep(0.2)
-        xdotool("mousemove", START[0] + 120, START[1] + 90)
-        self.assert_ends(saver)
-
-    def test_dragging_on_the_second_press_of_a_double_click_ends_it_only_after_release(self):
-        saver = self.start()
-        xdotool("mousemove", START[0] + 2, START[1] + 2)
-        # One command: the second press follows within the double-click time.
-        xdotool("click", "1", "mousedown", "1")
-        time.sleep(0.2)
-        xdotool("mousemove", START[0] + 100, START[1] + 80)
-        self.assert_keeps_running(saver, 1.0)
-        xdotool("mouseup", "1")
-        time.sleep(0.2)
-        xdotool("mousemove", START[0] + 120, START[1] + 90)
-        self.assert_ends(saver)
+        presses = {
+            "a single press": ["mousedown", "1"],
+            # One command: the second press follows within the double-click time.
+            "the second press of a double-click": ["click", "1", "mousedown", "1"],
+        }
+        for name, press in presses.items():
+            with self.subTest(press=name):
+                saver = self.start()
+                xdotool("mousemove", START[0] + 2, START[1] + 2)
+                xdotool(*press)
+                time.sleep(0.2)
+                xdotool("mousemove", START[0] + 100, START[1] + 80)
+                self.assert_keeps_running(saver, 1.0)
+                xdotool("mouseup", "1")
+                time.sleep(0.2)
+                xdotool("mousemove", START[0] + 120, START[1] + 90)
+                self.assert_ends(saver)
+                saver.stop()
 
     def test_hidden_window_ends_it_through_the_watchdog(self):
         saver = self.start()
