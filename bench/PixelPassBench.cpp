@@ -16,6 +16,7 @@
 
 #include "FpuControl.h"
 #include "HueStepKernels.h"
+#include "HueStepTable.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 
@@ -56,6 +57,7 @@ void MemoryFloor(Picture& picture) {
 
 struct FastFigures {
     double first, steady;
+    double firstOfAll;  // the first cycle's first frame
     long allocations, bytes;  // during all the cycles' frames
 };
 
@@ -77,7 +79,7 @@ FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int cyc
         count += allocations - countBefore;
         bytes += allocatedBytes - bytesBefore;
     }
-    return {Median(firsts), Median(steady), count, bytes};
+    return {Median(firsts), Median(steady), firsts[0], count, bytes};
 }
 
 const char* WidestAvailable() {
@@ -97,15 +99,19 @@ void Report(const char* name, const Picture& file, double floor) {
     std::printf("plain pass                      %8.2f ms\n", plain);
     for (const HueStepVariant& v : HueStepVariants()) {
         if (!v.available) {
-            std::printf("fast pass %-8s not available on this processor\n", v.name);
+            std::printf("fast pass %-13s not available on this processor\n", v.name);
             continue;
         }
+        if (v.usesTable) ClearHueStepTable();
         const FastFigures fast = FastCycles(file, v.pass, 3);
-        std::printf("fast pass %-8s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
+        std::printf("fast pass %-13s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
                     v.name, fast.steady, plain / fast.steady, fast.steady / floor);
-        std::printf("fast pass %-8s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
+        std::printf("fast pass %-13s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
                     fast.first / fast.steady);
-        std::printf("fast pass %-8s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
+        if (v.usesTable)
+            std::printf("fast pass %-13s table empty   %8.2f ms   %6.2f x the steady frame (table %zu bytes)\n",
+                        v.name, fast.firstOfAll, fast.firstOfAll / fast.steady, kHueStepTableBytes);
+        std::printf("fast pass %-13s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
                     fast.allocations, fast.bytes, 3 * kReloadPeriod);
     }
 }

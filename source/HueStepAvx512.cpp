@@ -11,6 +11,7 @@ struct Lanes16 {
     typedef float Float __attribute__((vector_size(64)));
     typedef uint8_t Bytes __attribute__((vector_size(64)));
     static constexpr bool kTables = true;
+    static constexpr bool kShuffles = false;
 
     template <class T>
     static auto Table(T v0, T v1, T v2, T v3, T v4, T v5, T v6, T v7) {
@@ -26,6 +27,17 @@ struct Lanes16 {
     }
     static Float Lookup(Float table, Int index) {
         return _mm512_permutexvar_ps(reinterpret_cast<__m512i>(index), table);
+    }
+    // Bytes times bytes summed in pairs to words, words times words summed in pairs.
+    static Int MultiplyAddBytes(Int a, Int b) {
+        return reinterpret_cast<Int>(_mm512_maddubs_epi16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
+    }
+    static Int MultiplyAddWords(Int a, Int b) {
+        return reinterpret_cast<Int>(_mm512_madd_epi16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
+    }
+    // The 32 bits at table + index in each lane.
+    static Int Gather(const uint8_t* table, Int index) {
+        return reinterpret_cast<Int>(_mm512_i32gather_epi32(reinterpret_cast<__m512i>(index), table, 1));
     }
     static __mmask16 Mask(Int mask) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(mask)); }
     static Int Select(Int mask, Int yes, Int no) {
@@ -52,5 +64,10 @@ struct Lanes16 {
 
 __attribute__((force_align_arg_pointer)) void TurnHuesAvx512(uint8_t* Line, int width) {
     TurnRow<Lanes16>(Line, width);
+    _mm256_zeroupper();
+}
+
+__attribute__((force_align_arg_pointer)) void TurnHuesAvx512Table(uint8_t* Line, int width) {
+    TurnRowWithTable<Lanes16>(Line, width);
     _mm256_zeroupper();
 }

@@ -5,14 +5,20 @@
 #include <cstdint>
 
 void TurnHuesSse2(uint8_t* Line, int width);
-void TurnHuesAvx2(uint8_t* Line, int width);    // only where available, see below
-void TurnHuesAvx512(uint8_t* Line, int width);  // likewise
+// Only where available, see below; these with the table of colours met before
+// (HueStepTable.h) where their names say so.
+void TurnHuesSse41(uint8_t* Line, int width);  // with the table
+void TurnHuesAvx2Table(uint8_t* Line, int width);
+void TurnHuesAvx2(uint8_t* Line, int width);
+void TurnHuesAvx512Table(uint8_t* Line, int width);
+void TurnHuesAvx512(uint8_t* Line, int width);
 
 struct HueStepVariant {
     const char* name;
     void (*pass)(uint8_t* Line, int width);
     bool available;  // by the processor, and its registers saved by the system
+    bool usesTable;
 };
 
-// Every variant, narrowest first; TurnHues uses the widest one available.
-std::array<HueStepVariant, 3> HueStepVariants();
+// Every variant, the least preferred first; TurnHues uses the last one available.
+std::array<HueStepVariant, 6> HueStepVariants();

@@ -10,6 +10,7 @@
 
 #include "FpuControl.h"
 #include "HueStepKernels.h"
+#include "HueStepTable.h"
 
 namespace {
 using Rgb = std::array<int, 3>;
@@ -59,8 +60,12 @@ TEST(PixelPass, TurnsEveryPixelOfTheRowAndNoMore) {
 namespace {
 std::vector<HueStepVariant> FastPasses() {
     std::vector<HueStepVariant> passes;
-    for (const HueStepVariant& variant : HueStepVariants()) passes.push_back(variant);
-    passes.push_back({"chosen", TurnHues, true});
+    bool chosenUsesTable = false;  // as the last one available does
+    for (const HueStepVariant& variant : HueStepVariants()) {
+        passes.push_back(variant);
+        if (variant.available) chosenUsesTable = variant.usesTable;
+    }
+    passes.push_back({"chosen", TurnHues, true, chosenUsesTable});
     return passes;
 }
 
@@ -82,29 +87,57 @@ void TurnRows(std::vector<uint8_t>& pixels, void (*pass)(uint8_t*, int)) {
     for (size_t x = 0; x < count; x += kRowWidth)
         pass(&pixels[x * 4], int(std::min<size_t>(kRowWidth, count - x)));
 }
+
+// The colours whose turned pixel differs from the expected one, the first few named.
+void ExpectEqualColours(const std::vector<uint8_t>& turned, const std::vector<uint8_t>& expected, const char* pass,
+                        const char* run) {
+    int reported = 0;
+    for (size_t pixel = 0; pixel < turned.size() / 4 && reported < 5; ++pixel) {
+        if (std::memcmp(&turned[pixel * 4], &expected[pixel * 4], 4) == 0) continue;
+        ++reported;
+        ADD_FAILURE() << pass << " (" << run << "): pixel " << pixel << " became " << +turned[pixel * 4 + 2] << ","
+                      << +turned[pixel * 4 + 1] << "," << +turned[pixel * 4] << " instead of "
+                      << +expected[pixel * 4 + 2] << "," << +expected[pixel * 4 + 1] << "," << +expected[pixel * 4];
+    }
+}
+
+// Every third colour of `pixels`, in order.
+std::vector<uint8_t> EveryThird(const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> some;
+    for (size_t pixel = 0; pixel < pixels.size() / 4; pixel += 3)
+        some.insert(some.end(), pixels.begin() + pixel * 4, pixels.begin() + pixel * 4 + 4);
+    return some;
+}
 }  // namespace
 
 // The fast passes must give the plain pass's pixels for every colour there is.
+// A pass with the table is run from an empty table on a third of the colours,
+// then on all (groups of known and new colours), then on all again (all known).
 TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
     SetExtendedPrecision();
     const std::vector<uint8_t> original = EveryColour();
     std::vector<uint8_t> expected = original;
     TurnRows(expected, TurnHuesPlain);
+    const std::vector<uint8_t> someOriginal = EveryThird(original), someExpected = EveryThird(expected);
     for (const HueStepVariant& fast : FastPasses()) {
         if (!fast.available) {
             std::printf("[ SKIPPED  ] %s: not on this processor\n", fast.name);
             continue;
         }
-        std::vector<uint8_t> turned = original;
-        TurnRows(turned, fast.pass);
-        int reported = 0;
-        for (uint32_t colour = 0; colour < (1u << 24) && reported < 5; ++colour) {
-            if (std::memcmp(&turned[size_t(colour) * 4], &expected[size_t(colour) * 4], 4) == 0) continue;
-            ++reported;
-            ADD_FAILURE() << fast.name << ": colour " << std::hex << colour << " became "
-                          << +turned[colour * 4 + 2] << "," << +turned[colour * 4 + 1] << "," << +turned[colour * 4]
-                          << " instead of " << +expected[colour * 4 + 2] << "," << +expected[colour * 4 + 1] << ","
-                          << +expected[colour * 4];
+        ClearHueStepTable();
+        if (fast.usesTable) {
+            std::vector<uint8_t> some = someOriginal;
+            TurnRows(some, fast.pass);
+            ExpectEqualColours(some, someExpected, fast.name, "a third, all new");
+            // Pure red (index 3 * 0x555555) was among them: the pass has learnt its entry.
+            ASSERT_NE(HueStepTable(), nullptr);
+            EXPECT_NE(HueStepTable()[EntryIndex(0, 0, 255)], 0) << fast.name << " left the table empty";
+        }
+        const int runs = fast.usesTable ? 2 : 1;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<uint8_t> turned = original;
+            TurnRows(turned, fast.pass);
+            ExpectEqualColours(turned, expected, fast.name, run == 0 ? "every colour" : "every colour, all known");
         }
     }
 }

@@ -1,0 +1,33 @@
+// What the frame step does to each 24-bit colour, learnt as the fast passes meet
+// it: one byte per colour (16 MiB), filled by the vector pass on first sight.
+//
+// The step keeps a pixel's largest and smallest channel; it changes the middle
+// one by at most 41 and either keeps the pixel's sector or moves it to the next.
+// So an entry is 0 while the colour is unknown, else bit 7 set when the sector
+// moves on and bits 0-6 the middle channel's change plus 64 (never 0).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kHueStepColours = size_t(1) << 24;
+// Three bytes past the last entry, so that a lane may read an entry as 32 bits.
+constexpr size_t kHueStepTableBytes = kHueStepColours + 3;
+
+constexpr uint8_t kNextSector = 0x80;
+constexpr int kMiddleChangeBias = 64;
+
+// Where a colour's entry is: the low two bits of each channel in bits 0-5, the
+// rest above, so that near colours share cache lines (4 x 4 x 4 colours).
+inline uint32_t EntryIndex(uint8_t Blue, uint8_t Green, uint8_t Red) {
+    const uint32_t low = (Blue & 3u) | (Green & 3u) << 2 | (Red & 3u) << 4;
+    const uint32_t high = uint32_t(Blue >> 2) | uint32_t(Green >> 2) << 6 | uint32_t(Red >> 2) << 12;
+    return low | high << 6;
+}
+
+// The table, allocated and zeroed on first use (the system hands out the pages
+// as they are first written); nullptr if that allocation failed.
+uint8_t* HueStepTable();
+
+// Forgets every entry (for tests and the benchmark's first frames).
+void ClearHueStepTable();
