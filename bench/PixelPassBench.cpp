@@ -99,19 +99,19 @@ void Report(const char* name, const Picture& file, double floor) {
     std::printf("plain pass                      %8.2f ms\n", plain);
     for (const HueStepVariant& v : HueStepVariants()) {
         if (!v.available) {
-            std::printf("fast pass %-13s not available on this processor\n", v.name);
+            std::printf("fast pass %-12s not available on this processor\n", v.name);
             continue;
         }
         if (v.usesTable) ClearHueStepTable();
         const FastFigures fast = FastCycles(file, v.pass, 3);
-        std::printf("fast pass %-13s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
+        std::printf("fast pass %-12s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
                     v.name, fast.steady, plain / fast.steady, fast.steady / floor);
-        std::printf("fast pass %-13s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
+        std::printf("fast pass %-12s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
                     fast.first / fast.steady);
         if (v.usesTable)
-            std::printf("fast pass %-13s table empty   %8.2f ms   %6.2f x the steady frame (table %zu bytes)\n",
+            std::printf("fast pass %-12s table empty   %8.2f ms   %6.2f x the steady frame (table %zu bytes)\n",
                         v.name, fast.firstOfAll, fast.firstOfAll / fast.steady, kHueStepTableBytes);
-        std::printf("fast pass %-13s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
+        std::printf("fast pass %-12s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
                     fast.allocations, fast.bytes, 3 * kReloadPeriod);
     }
 }

@@ -28,18 +28,6 @@ struct Lanes8 {
     static Float Lookup(Float table, Int index) {
         return _mm256_permutevar8x32_ps(table, reinterpret_cast<__m256i>(index));
     }
-    // Bytes times bytes summed in pairs to words, words times words summed in pairs.
-    static Int MultiplyAddBytes(Int a, Int b) {
-        return reinterpret_cast<Int>(_mm256_maddubs_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-    }
-    static Int MultiplyAddWords(Int a, Int b) {
-        return reinterpret_cast<Int>(_mm256_madd_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-    }
-    // The 32 bits at table + index in each lane.
-    static Int Gather(const uint8_t* table, Int index) {
-        return reinterpret_cast<Int>(
-            _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), reinterpret_cast<__m256i>(index), 1));
-    }
     static Int Select(Int mask, Int yes, Int no) {
         return reinterpret_cast<Int>(_mm256_blendv_epi8(reinterpret_cast<__m256i>(no), reinterpret_cast<__m256i>(yes),
                                                         reinterpret_cast<__m256i>(mask)));
@@ -64,10 +52,5 @@ struct Lanes8 {
 
 __attribute__((force_align_arg_pointer)) void TurnHuesAvx2(uint8_t* Line, int width) {
     TurnRow<Lanes8>(Line, width);
-    _mm256_zeroupper();
-}
-
-__attribute__((force_align_arg_pointer)) void TurnHuesAvx2Table(uint8_t* Line, int width) {
-    TurnRowWithTable<Lanes8>(Line, width);
     _mm256_zeroupper();
 }

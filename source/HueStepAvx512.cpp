@@ -28,17 +28,6 @@ struct Lanes16 {
     static Float Lookup(Float table, Int index) {
         return _mm512_permutexvar_ps(reinterpret_cast<__m512i>(index), table);
     }
-    // Bytes times bytes summed in pairs to words, words times words summed in pairs.
-    static Int MultiplyAddBytes(Int a, Int b) {
-        return reinterpret_cast<Int>(_mm512_maddubs_epi16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
-    }
-    static Int MultiplyAddWords(Int a, Int b) {
-        return reinterpret_cast<Int>(_mm512_madd_epi16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
-    }
-    // The 32 bits at table + index in each lane.
-    static Int Gather(const uint8_t* table, Int index) {
-        return reinterpret_cast<Int>(_mm512_i32gather_epi32(reinterpret_cast<__m512i>(index), table, 1));
-    }
     static __mmask16 Mask(Int mask) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(mask)); }
     static Int Select(Int mask, Int yes, Int no) {
         return reinterpret_cast<Int>(
@@ -64,10 +53,5 @@ struct Lanes16 {
 
 __attribute__((force_align_arg_pointer)) void TurnHuesAvx512(uint8_t* Line, int width) {
     TurnRow<Lanes16>(Line, width);
-    _mm256_zeroupper();
-}
-
-__attribute__((force_align_arg_pointer)) void TurnHuesAvx512Table(uint8_t* Line, int width) {
-    TurnRowWithTable<Lanes16>(Line, width);
     _mm256_zeroupper();
 }

@@ -291,7 +291,7 @@ Inline bool TurnKnownGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t
     using VInt = typename Lanes::Int;
     VInt p;
     __builtin_memcpy(&p, pixels, sizeof p);
-    const VInt entry = Lanes::Gather(table, EntryIndexOf(e, p)) & k.byte;
+    const VInt entry = Lanes::Gather(table, EntryIndexOf(e, p));
     if (Lanes::LaneBits(entry == VInt{})) return false;
     const Channels<typename Lanes::Bytes, VInt> c(p);
     const Sorted<VInt> sorted(c, k.byte);

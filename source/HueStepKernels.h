@@ -5,12 +5,9 @@
 #include <cstdint>
 
 void TurnHuesSse2(uint8_t* Line, int width);
-// Only where available, see below; these with the table of colours met before
-// (HueStepTable.h) where their names say so.
-void TurnHuesSse41(uint8_t* Line, int width);  // with the table
-void TurnHuesAvx2Table(uint8_t* Line, int width);
+// Only where available, see below.
+void TurnHuesSse41(uint8_t* Line, int width);  // with the table of colours met before (HueStepTable.h)
 void TurnHuesAvx2(uint8_t* Line, int width);
-void TurnHuesAvx512Table(uint8_t* Line, int width);
 void TurnHuesAvx512(uint8_t* Line, int width);
 
 struct HueStepVariant {
@@ -21,4 +18,4 @@ struct HueStepVariant {
 };
 
 // Every variant, the least preferred first; TurnHues uses the last one available.
-std::array<HueStepVariant, 6> HueStepVariants();
+std::array<HueStepVariant, 4> HueStepVariants();

@@ -27,10 +27,11 @@ struct Lanes4Shuffles {
     }
     // table[index] in each lane, index 0..7.
     static Int Lookup(Int table, Int index) { return I(_mm_shuffle_epi8(M(table), M(index))) & 0xFF; }
-        // Bytes times bytes summed in pairs to words, words times words summed in pairs.
+    // Bytes times bytes summed in pairs to words, words times words summed in pairs.
     static Int MultiplyAddBytes(Int a, Int b) { return I(_mm_maddubs_epi16(M(a), M(b))); }
     static Int MultiplyAddWords(Int a, Int b) { return I(_mm_madd_epi16(M(a), M(b))); }
-static Int Gather(const uint8_t* table, Int index) {
+    // The entry of each lane's colour.
+    static Int Gather(const uint8_t* table, Int index) {
         return Int{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
     }
 

@@ -1,4 +1,4 @@
-// What the frame step does to each 24-bit colour, learnt as the fast passes meet
+// What the frame step does to each 24-bit colour, learnt as the SSE4.1 pass meets
 // it: one byte per colour (16 MiB), filled by the vector pass on first sight.
 //
 // The step keeps a pixel's largest and smallest channel; it changes the middle
@@ -10,9 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kHueStepColours = size_t(1) << 24;
-// Three bytes past the last entry, so that a lane may read an entry as 32 bits.
-constexpr size_t kHueStepTableBytes = kHueStepColours + 3;
+constexpr size_t kHueStepTableBytes = size_t(1) << 24;  // one per colour
 
 constexpr uint8_t kNextSector = 0x80;
 constexpr int kMiddleChangeBias = 64;

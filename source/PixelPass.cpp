@@ -24,17 +24,14 @@ void TurnHuesPlain(uint8_t* Line, int width) {
     }
 }
 
-std::array<HueStepVariant, 6> HueStepVariants() {
+std::array<HueStepVariant, 4> HueStepVariants() {
     const bool sse41 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
     const bool avx2 = __builtin_cpu_supports("avx2");
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512dq");
     return {{{"SSE2", TurnHuesSse2, true, false},
              {"SSE4.1+table", TurnHuesSse41, sse41, true},
-             // Measured slower than the same width without the table: left to the benchmark.
-             {"AVX2+table", TurnHuesAvx2Table, avx2, true},
              {"AVX2", TurnHuesAvx2, avx2, false},
-             {"AVX-512+table", TurnHuesAvx512Table, avx512, true},
              {"AVX-512", TurnHuesAvx512, avx512, false}}};
 }
 
