@@ -369,8 +369,8 @@ void TurnRow(uint8_t* Line, int width) {
 // The same, turning the colours met before from the table; without a table
 // (its allocation failed) as above.
 template <class Lanes>
-void TurnRowWithTable(uint8_t* Line, int width) {
-    if (uint8_t* table = HueStepTable())
+void TurnRowWithTable(uint8_t* Line, int width, uint8_t* table) {
+    if (table)
         TurnRowOf<Lanes, true>(Line, width, table);
     else
         TurnRow<Lanes>(Line, width);

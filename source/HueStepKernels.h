@@ -7,6 +7,7 @@
 void TurnHuesSse2(uint8_t* Line, int width);
 // Only where available, see below.
 void TurnHuesSse41(uint8_t* Line, int width);  // with the table of colours met before (HueStepTable.h)
+void TurnHuesSse41OnTable(uint8_t* table, uint8_t* Line, int width);  // the same on a table of the caller's
 void TurnHuesAvx2(uint8_t* Line, int width);
 void TurnHuesAvx512(uint8_t* Line, int width);
 
@@ -14,7 +15,8 @@ struct HueStepVariant {
     const char* name;
     void (*pass)(uint8_t* Line, int width);
     bool available;  // by the processor, and its registers saved by the system
-    bool usesTable;
+    // The same pass on a table of the caller's (zeroed, kHueStepTableBytes); none without a table.
+    void (*passOnTable)(uint8_t* table, uint8_t* Line, int width);
 };
 
 // Every variant, the least preferred first; TurnHues uses the last one available.

@@ -67,6 +67,8 @@ struct Lanes4Shuffles {
 };
 }  // namespace
 
-__attribute__((force_align_arg_pointer)) void TurnHuesSse41(uint8_t* Line, int width) {
-    TurnRowWithTable<Lanes4Shuffles>(Line, width);
+__attribute__((force_align_arg_pointer)) void TurnHuesSse41OnTable(uint8_t* table, uint8_t* Line, int width) {
+    TurnRowWithTable<Lanes4Shuffles>(Line, width, table);
 }
+
+void TurnHuesSse41(uint8_t* Line, int width) { TurnHuesSse41OnTable(HueStepTable(), Line, width); }

@@ -29,10 +29,10 @@ std::array<HueStepVariant, 4> HueStepVariants() {
     const bool avx2 = __builtin_cpu_supports("avx2");
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512dq");
-    return {{{"SSE2", TurnHuesSse2, true, false},
-             {"SSE4.1+table", TurnHuesSse41, sse41, true},
-             {"AVX2", TurnHuesAvx2, avx2, false},
-             {"AVX-512", TurnHuesAvx512, avx512, false}}};
+    return {{{"SSE2", TurnHuesSse2, true, nullptr},
+             {"SSE4.1+table", TurnHuesSse41, sse41, TurnHuesSse41OnTable},
+             {"AVX2", TurnHuesAvx2, avx2, nullptr},
+             {"AVX-512", TurnHuesAvx512, avx512, nullptr}}};
 }
 
 void TurnHues(uint8_t* Line, int width) {

@@ -60,12 +60,12 @@ TEST(PixelPass, TurnsEveryPixelOfTheRowAndNoMore) {
 namespace {
 std::vector<HueStepVariant> FastPasses() {
     std::vector<HueStepVariant> passes;
-    bool chosenUsesTable = false;  // as the last one available does
+    HueStepVariant chosen = {"chosen", TurnHues, true, nullptr};
     for (const HueStepVariant& variant : HueStepVariants()) {
         passes.push_back(variant);
-        if (variant.available) chosenUsesTable = variant.usesTable;
+        if (variant.available) chosen.passOnTable = variant.passOnTable;  // TurnHues takes the last one available
     }
-    passes.push_back({"chosen", TurnHues, true, chosenUsesTable});
+    passes.push_back(chosen);
     return passes;
 }
 
@@ -125,7 +125,7 @@ TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
             continue;
         }
         ClearHueStepTable();
-        if (fast.usesTable) {
+        if (fast.passOnTable) {
             std::vector<uint8_t> some = someOriginal;
             TurnRows(some, fast.pass);
             ExpectEqualColours(some, someExpected, fast.name, "a third, all new");
@@ -133,7 +133,7 @@ TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
             ASSERT_NE(HueStepTable(), nullptr);
             EXPECT_NE(HueStepTable()[EntryIndex(0, 0, 255)], 0) << fast.name << " left the table empty";
         }
-        const int runs = fast.usesTable ? 2 : 1;
+        const int runs = fast.passOnTable ? 2 : 1;
         for (int run = 0; run < runs; ++run) {
             std::vector<uint8_t> turned = original;
             TurnRows(turned, fast.pass);
