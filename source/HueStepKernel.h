@@ -267,16 +267,21 @@ struct EntryParts {
     VInt sectorOfOrder = Lanes::Table(0, 3, 1, 2, 5, 4, 0, 0);
     VInt change = Splat<VInt>(0x7F), bias = Splat<VInt>(kMiddleChangeBias);
     VInt nextSector = Splat<VInt>(kNextSector);
-    // EntryIndex by multiplying bytes and words: (low bits, higher bits) and their weights.
-    VInt lowBits = Splat<VInt>(0x030303), lowBytes = Splat<VInt>(0x00100401), lowWords = Splat<VInt>(0x00010001);
-    VInt highBits = Splat<VInt>(0x3F3F3F), highBytes = Splat<VInt>(0x00014001), highWords = Splat<VInt>(0x10000001);
+    // EntryIndex by multiplying bytes and words: the channels' low and high four
+    // bits, and their weights.
+    VInt nibble = Splat<VInt>(0x0F0F0F);
+    VInt lowBytes = Splat<VInt>(0x00100401), lowWords = Splat<VInt>(0x00010001);
+    VInt highBytes = Splat<VInt>(0x00011001), highWords = Splat<VInt>(0x01000001);
 };
 
+// The low four bits of each channel, spread (Lanes::SpreadPairs) and interleaved,
+// give bits 0-11 of EntryIndex; the high four bits side by side give the rest.
 template <class Lanes>
 Inline typename Lanes::Int EntryIndexOf(const EntryParts<Lanes>& e, typename Lanes::Int p) {
-    const auto low = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes(p & e.lowBits, e.lowBytes), e.lowWords);
-    const auto high = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes((p >> 2) & e.highBits, e.highBytes), e.highWords);
-    return low | high << 6;
+    const auto spread = Lanes::SpreadPairs(p & e.nibble);
+    const auto low = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes(spread, e.lowBytes), e.lowWords);
+    const auto high = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes((p >> 4) & e.nibble, e.highBytes), e.highWords);
+    return low | high << 12;
 }
 
 struct NoEntries {};

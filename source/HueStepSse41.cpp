@@ -30,6 +30,11 @@ struct Lanes4Shuffles {
     // Bytes times bytes summed in pairs to words, words times words summed in pairs.
     static Int MultiplyAddBytes(Int a, Int b) { return I(_mm_maddubs_epi16(M(a), M(b))); }
     static Int MultiplyAddWords(Int a, Int b) { return I(_mm_madd_epi16(M(a), M(b))); }
+    // Each byte 0..15 with its bits 2-3 moved to bits 6-7.
+    static Int SpreadPairs(Int x) {
+        const __m128i spread = _mm_setr_epi8(0, 1, 2, 3, 64, 65, 66, 67, -128, -127, -126, -125, -64, -63, -62, -61);
+        return I(_mm_shuffle_epi8(spread, M(x)));
+    }
     // The entry of each lane's colour.
     static Int Gather(const uint8_t* table, Int index) {
         return Int{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};

@@ -15,12 +15,14 @@ constexpr size_t kHueStepTableBytes = size_t(1) << 24;  // one per colour
 constexpr uint8_t kNextSector = 0x80;
 constexpr int kMiddleChangeBias = 64;
 
-// Where a colour's entry is: the low two bits of each channel in bits 0-5, the
-// rest above, so that near colours share cache lines (4 x 4 x 4 colours).
+// Where a colour's entry is: bits 0-1 of each channel in bits 0-5, bits 2-3 in
+// bits 6-11, the rest above, so that near colours share cache lines (4 x 4 x 4
+// colours) and pages (16 x 16 x 16).
 inline uint32_t EntryIndex(uint8_t Blue, uint8_t Green, uint8_t Red) {
-    const uint32_t low = (Blue & 3u) | (Green & 3u) << 2 | (Red & 3u) << 4;
-    const uint32_t high = uint32_t(Blue >> 2) | uint32_t(Green >> 2) << 6 | uint32_t(Red >> 2) << 12;
-    return low | high << 6;
+    const uint32_t line = (Blue & 3u) | (Green & 3u) << 2 | (Red & 3u) << 4;
+    const uint32_t lines = (Blue >> 2 & 3u) | (Green >> 2 & 3u) << 2 | (Red >> 2 & 3u) << 4;
+    const uint32_t pages = uint32_t(Blue >> 4) | uint32_t(Green >> 4) << 4 | uint32_t(Red >> 4) << 8;
+    return line | lines << 6 | pages << 12;
 }
 
 // The table, allocated and zeroed on first use (the system hands out the pages

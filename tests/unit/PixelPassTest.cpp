@@ -129,7 +129,7 @@ TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
             std::vector<uint8_t> some = someOriginal;
             TurnRows(some, fast.pass);
             ExpectEqualColours(some, someExpected, fast.name, "a third, all new");
-            // Pure red (index 3 * 0x555555) was among them: the pass has learnt its entry.
+            // Pure red was among them: the pass has learnt its entry.
             ASSERT_NE(HueStepTable(), nullptr);
             EXPECT_NE(HueStepTable()[EntryIndex(0, 0, 255)], 0) << fast.name << " left the table empty";
         }
