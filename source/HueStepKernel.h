@@ -300,7 +300,7 @@ Inline bool TurnKnownGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t
     if (Lanes::LaneBits(entry == VInt{})) return false;
     const Channels<typename Lanes::Bytes, VInt> c(p);
     const Sorted<VInt> sorted(c, k.byte);
-    const VInt sector = Lanes::Lookup(e.sectorOfOrder, OrderOf(c, k.i4, k.i2, k.i1)) + (entry >> 7);
+    const VInt sector = Lanes::Lookup(e.sectorOfOrder, Lanes::Order(p)) + (entry >> 7);
     const VInt NewMiddle = sorted.Middle + (entry & e.change) - e.bias;
     const VInt turned = (p & k.alpha) | Arrange<Lanes>(t, sector, sorted.Maximum, NewMiddle, sorted.Minimum);
     __builtin_memcpy(pixels, &turned, sizeof p);
@@ -323,7 +323,7 @@ Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t,
     if constexpr (kTable) {
         const Channels<typename Lanes::Bytes, VInt> c(p);
         const VInt Middle = Sorted<VInt>(c, k.byte).Middle;
-        const VInt sectorBefore = Lanes::Lookup(e.sectorOfOrder, OrderOf(c, k.i4, k.i2, k.i1));
+        const VInt sectorBefore = Lanes::Lookup(e.sectorOfOrder, Lanes::Order(p));
         const VInt next = (sectorBefore != turned.sector) & e.nextSector;
         const VInt entry = next | ((turned.newMiddle - Middle + e.bias) & e.change);
         const VInt colours = EntryIndexOf(e, p);

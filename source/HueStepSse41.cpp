@@ -35,6 +35,16 @@ struct Lanes4Shuffles {
         const __m128i spread = _mm_setr_epi8(0, 1, 2, 3, 64, 65, 66, 67, -128, -127, -126, -125, -64, -63, -62, -61);
         return I(_mm_shuffle_epi8(spread, M(x)));
     }
+    // OrderOf in fewer steps: each channel against the next one (green against
+    // blue, red against green, blue against red) in one comparison, the answers
+    // (-1 or 0) weighted by 2, 4 and 1 and summed, negated.
+    static Int Order(Int p) {
+        const __m128i next = _mm_setr_epi8(1, 2, 0, -128, 5, 6, 4, -128, 9, 10, 8, -128, 13, 14, 12, -128);
+        const __m128i rotated = _mm_shuffle_epi8(M(p), next);
+        const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(rotated, M(p)), rotated);
+        const __m128i weighted = _mm_maddubs_epi16(_mm_set1_epi32(0x00010402), atLeast);
+        return I(_mm_madd_epi16(weighted, _mm_set1_epi16(-1)));
+    }
     // The entry of each lane's colour.
     static Int Gather(const uint8_t* table, Int index) {
         return Int{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
