@@ -16,7 +16,8 @@
 //   finished by HSVtoRGB itself.
 //
 // Where the fast pass keeps a table (HueStepTable.h), a colour met before is
-// turned from its entry instead: no division, no rounding to decide.
+// turned from its entry instead, in rows of near colours: no division, no
+// rounding to decide.
 //
 // Included by one source file per instruction set, each with its own vector
 // width; everything here has internal linkage so that no code compiled for a
@@ -371,11 +372,27 @@ void TurnRow(uint8_t* Line, int width) {
     TurnRowOf<Lanes, false>(Line, width, nullptr);
 }
 
-// The same, turning the colours met before from the table; without a table
-// (its allocation failed) as above.
+// Whether a row's colours lie close together, as in a photograph, so that its
+// entries share the table's cache lines and pages. Where they jump about (many
+// scattered colours), every lookup waits on memory and the table costs more than
+// it saves, whether or not the colours are known. Sampled: pixels four apart,
+// every 32nd pixel; near if no channel differs by more than 24.
+inline bool ColoursAreNear(const uint8_t* Line, int width) {
+    int samples = 0, far = 0;
+    for (int x = 0; x + 4 < width; x += 32, ++samples) {
+        const uint8_t *a = Line + 4 * x, *b = a + 16;
+        auto apart = [](int u, int v) { return u - v > 24 || v - u > 24; };
+        far += apart(a[0], b[0]) || apart(a[1], b[1]) || apart(a[2], b[2]);
+    }
+    return far * 4 <= samples;
+}
+
+// The same, turning the colours met before from the table where the row's
+// colours are near; elsewhere, or without a table (its allocation failed), as
+// above, neither reading nor writing entries.
 template <class Lanes>
 void TurnRowWithTable(uint8_t* Line, int width, uint8_t* table) {
-    if (table)
+    if (table && ColoursAreNear(Line, width))
         TurnRowOf<Lanes, true>(Line, width, table);
     else
         TurnRow<Lanes>(Line, width);

@@ -1,5 +1,6 @@
 // What the frame step does to each 24-bit colour, learnt as the SSE4.1 pass meets
-// it: one byte per colour (16 MiB), filled by the vector pass on first sight.
+// it in rows of near colours: one byte per colour (16 MiB), filled by the vector
+// pass on first sight.
 //
 // The step keeps a pixel's largest and smallest channel; it changes the middle
 // one by at most 41 and either keeps the pixel's sector or moves it to the next.
