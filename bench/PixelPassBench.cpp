@@ -16,6 +16,7 @@
 
 #include "FpuControl.h"
 #include "HueStepKernels.h"
+#include "HueStepTable.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 
@@ -56,6 +57,7 @@ void MemoryFloor(Picture& picture) {
 
 struct FastFigures {
     double first, steady;
+    double firstOfAll;  // the first cycle's first frame
     long allocations, bytes;  // during all the cycles' frames
 };
 
@@ -77,7 +79,19 @@ FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int cyc
         count += allocations - countBefore;
         bytes += allocatedBytes - bytesBefore;
     }
-    return {Median(firsts), Median(steady), count, bytes};
+    return {Median(firsts), Median(steady), firsts[0], count, bytes};
+}
+
+// A frame of the pass on a table allocated for it, as a fresh process's first frame
+// runs: the allocation, and a page fault wherever an entry is first written. The
+// table is left to the caller to free, after all such frames: memory freed and
+// allocated again may come back already written.
+double FrameOnFreshTable(const Picture& file, void (*passOnTable)(uint8_t*, uint8_t*, int), uint8_t*& table) {
+    Picture picture = file;
+    return Time([&] {
+        table = static_cast<uint8_t*>(std::calloc(kHueStepTableBytes, 1));
+        for (int y = 0; y < kHeight; ++y) passOnTable(table, &picture[size_t(y) * kWidth * 4], kWidth);
+    });
 }
 
 const char* WidestAvailable() {
@@ -97,15 +111,29 @@ void Report(const char* name, const Picture& file, double floor) {
     std::printf("plain pass                      %8.2f ms\n", plain);
     for (const HueStepVariant& v : HueStepVariants()) {
         if (!v.available) {
-            std::printf("fast pass %-8s not available on this processor\n", v.name);
+            std::printf("fast pass %-12s not available on this processor\n", v.name);
             continue;
         }
+        std::vector<double> freshTableTimes;
+        if (v.passOnTable) {
+            uint8_t* tables[5];
+            for (uint8_t*& table : tables) freshTableTimes.push_back(FrameOnFreshTable(file, v.passOnTable, table));
+            for (uint8_t* table : tables) std::free(table);
+        }
+        if (v.passOnTable) ClearHueStepTable();
         const FastFigures fast = FastCycles(file, v.pass, 3);
-        std::printf("fast pass %-8s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
+        std::printf("fast pass %-12s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
                     v.name, fast.steady, plain / fast.steady, fast.steady / floor);
-        std::printf("fast pass %-8s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
+        std::printf("fast pass %-12s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
                     fast.first / fast.steady);
-        std::printf("fast pass %-8s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
+        if (v.passOnTable) {
+            const double fresh = Median(freshTableTimes);
+            std::printf("fast pass %-12s table empty   %8.2f ms   %6.2f x the steady frame (table %zu bytes)\n",
+                        v.name, fast.firstOfAll, fast.firstOfAll / fast.steady, kHueStepTableBytes);
+            std::printf("fast pass %-12s fresh table   %8.2f ms   %6.2f x the steady frame (allocated in the frame)\n",
+                        v.name, fresh, fresh / fast.steady);
+        }
+        std::printf("fast pass %-12s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
                     fast.allocations, fast.bytes, 3 * kReloadPeriod);
     }
 }
@@ -122,8 +150,16 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 int main() {
     SetExtendedPrecision();
-    // The very first frame of the process, before anything else has run the pass.
+    // The very first frame of the process, before anything else has run the pass;
+    // before it, where the processor has it, that of the pass with a table.
     Picture photo = PhotoLike();
+    HueStepVariant withTable = {};
+    for (const HueStepVariant& v : HueStepVariants())
+        if (v.available && v.passOnTable) withTable = v;
+    uint8_t* startTable = nullptr;
+    const double tableStartFrame =
+        withTable.passOnTable ? FrameOnFreshTable(photo, withTable.passOnTable, startTable) : 0;
+    std::free(startTable);
     Picture start = photo;
     const double startFrame = Time([&] { Frame(start, TurnHues); });
 
@@ -133,6 +169,9 @@ int main() {
 
     std::printf("memory floor (in-place SSE2)    %8.2f ms\n", floor);
     std::printf("first frame of the process      %8.2f ms  (%s)\n", startFrame, WidestAvailable());
+    if (withTable.passOnTable)
+        std::printf("first frame of the process      %8.2f ms  (%s, its table allocated in the frame)\n",
+                    tableStartFrame, withTable.name);
     Report("photo-like picture", photo, floor);
     Report("2,073,600 distinct random colours", RandomColours(), floor);
     return 0;

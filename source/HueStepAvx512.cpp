@@ -11,6 +11,7 @@ struct Lanes16 {
     typedef float Float __attribute__((vector_size(64)));
     typedef uint8_t Bytes __attribute__((vector_size(64)));
     static constexpr bool kTables = true;
+    static constexpr bool kShuffles = false;
 
     template <class T>
     static auto Table(T v0, T v1, T v2, T v3, T v4, T v5, T v6, T v7) {

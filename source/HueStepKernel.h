@@ -15,6 +15,10 @@
 //   does extended rounding decide, and such pixels (a few in a thousand) are
 //   finished by HSVtoRGB itself.
 //
+// Where the fast pass keeps a table (HueStepTable.h), a colour met before is
+// turned from its entry instead, in rows of near colours: no division, no
+// rounding to decide.
+//
 // Included by one source file per instruction set, each with its own vector
 // width; everything here has internal linkage so that no code compiled for a
 // wider instruction set is shared with the others.
@@ -24,6 +28,7 @@
 #include <type_traits>
 
 #include "ColourModel.h"
+#include "HueStepTable.h"
 
 namespace {
 
@@ -69,6 +74,27 @@ Inline VBytes Larger(VBytes a, VBytes b) { return a > b ? a : b; }
 template <class VBytes>
 Inline VBytes Smaller(VBytes a, VBytes b) { return a < b ? a : b; }
 
+// The largest, middle and smallest channel of each lane.
+template <class VInt>
+struct Sorted {
+    VInt Maximum, Middle, Minimum;
+    template <class VBytes>
+    Sorted(const Channels<VBytes, VInt>& c, VInt byte) {
+        const VBytes largestOfTwo = Larger(c.blue, c.green), smallestOfTwo = Smaller(c.blue, c.green);
+        Maximum = reinterpret_cast<VInt>(Larger(largestOfTwo, c.red)) & byte;
+        Minimum = reinterpret_cast<VInt>(Smaller(smallestOfTwo, c.red)) & byte;
+        Middle = reinterpret_cast<VInt>(Larger(smallestOfTwo, Smaller(largestOfTwo, c.red))) & byte;
+    }
+};
+
+// The order of the channels: x = Red >= Green, y = Green >= Blue, z = Blue >= Red,
+// index 4x + 2y + z.
+template <class VInt, class VBytes>
+Inline VInt OrderOf(const Channels<VBytes, VInt>& c, VInt i4, VInt i2, VInt i1) {
+    auto atLeast = [](VBytes a, VBytes b) { return reinterpret_cast<VInt>(Larger(a, b) == a); };
+    return (atLeast(c.red, c.green) & i4) | (atLeast(c.green, c.blue) & i2) | (atLeast(c.blue, c.red) & i1);
+}
+
 template <class Lanes>
 struct Constants {
     using VInt = typename Lanes::Int;
@@ -87,8 +113,7 @@ struct Constants {
 
 // Eight-entry tables looked up per lane, where the instruction set can.
 //
-// The hue's branch sum by the order of the channels: x = Red >= Green,
-// y = Green >= Blue, z = Blue >= Red, index 4x + 2y + z. A tie between the two
+// The hue's branch sum by the order of the channels (OrderOf). A tie between the two
 // smaller channels gives the same sum whichever counts as the smallest; a largest
 // channel shared by red and blue takes blue's formula, which gives the hue that
 // red's gives with 360 added.
@@ -101,9 +126,10 @@ struct Tables {
     VFloat base = Lanes::Table(0.0f, 3.0f, 1.0f, 3.0f, -1.0f, 5.0f, 1.0f, 0.0f);
     VInt falling = Lanes::Table(0, 0, 0, Sign, 0, Sign, Sign, 0);
     VFloat wrap = Lanes::Table(0.0f, 0.0f, 0.0f, 0.0f, 360.0f, 0.0f, 0.0f, 0.0f);
-    // Bit offsets of V, the middle value and t1 by sector: HSVtoRGB's switch.
-    VInt valueAt = Lanes::Table(16, 8, 8, 0, 0, 16, 0, 0);
-    VInt middleAt = Lanes::Table(8, 16, 0, 8, 16, 0, 0, 0);
+    // Bit offsets of V, the middle value and t1 by sector: HSVtoRGB's switch;
+    // sector 6, where the table's step leaves sector 5, is sector 0.
+    VInt valueAt = Lanes::Table(16, 8, 8, 0, 0, 16, 16, 0);
+    VInt middleAt = Lanes::Table(8, 16, 0, 8, 16, 0, 8, 0);
     VInt minimumAt = Lanes::Table(0, 0, 16, 16, 8, 8, 0, 0);
 };
 
@@ -122,9 +148,7 @@ template <class Lanes, class VBytes, class VInt, class VFloat>
 Inline VFloat HueDegrees(const Constants<Lanes>& k, const TablesOf<Lanes>& t, const Channels<VBytes, VInt>& c,
                          VInt Maximum, VInt Middle, VInt Minimum, VFloat middleRatio) {
     if constexpr (Lanes::kTables) {
-        auto atLeast = [](VBytes a, VBytes b) { return reinterpret_cast<VInt>(Larger(a, b) == a); };
-        const VInt order = (atLeast(c.red, c.green) & k.i4) | (atLeast(c.green, c.blue) & k.i2) |
-                           (atLeast(c.blue, c.red) & k.i1);
+        const VInt order = OrderOf(c, k.i4, k.i2, k.i1);
         const VFloat signedRatio = reinterpret_cast<VFloat>(Bits(middleRatio) ^ Lanes::Lookup(t.falling, order));
         const VFloat sum = Lanes::Lookup(t.base, order) + signedRatio;
         return sum * k.f60 + Lanes::Lookup(t.wrap, order);  // + 0 leaves H as it is
@@ -147,7 +171,9 @@ Inline VFloat HueDegrees(const Constants<Lanes>& k, const TablesOf<Lanes>& t, co
 // The turned pixel's channels: V, the middle value and t1 placed by the sector.
 template <class Lanes, class VInt>
 Inline VInt Arrange(const TablesOf<Lanes>& t, VInt sector, VInt Maximum, VInt NewMiddle, VInt Minimum) {
-    if constexpr (Lanes::kTables) {
+    if constexpr (Lanes::kShuffles) {
+        return Lanes::Arrange(sector, Maximum, NewMiddle, Minimum);
+    } else if constexpr (Lanes::kTables) {
         return (Maximum << Lanes::Lookup(t.valueAt, sector)) | (NewMiddle << Lanes::Lookup(t.middleAt, sector)) |
                (Minimum << Lanes::Lookup(t.minimumAt, sector));
     } else {
@@ -167,6 +193,7 @@ struct Turned {
     VInt pixels;
     VInt onHalf;
     VInt hueAndSaturation;  // what HSVtoRGB needs there: h | S << 16
+    VInt sector, newMiddle;  // where the turned pixel is, and its middle channel
 };
 
 template <class Lanes>
@@ -176,10 +203,8 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     using VFloat = typename Lanes::Float;
     using VBytes = typename Lanes::Bytes;
     const Channels<VBytes, VInt> c(p);
-    const VBytes largestOfTwo = Larger(c.blue, c.green), smallestOfTwo = Smaller(c.blue, c.green);
-    const VInt Maximum = reinterpret_cast<VInt>(Larger(largestOfTwo, c.red)) & k.byte;
-    const VInt Minimum = reinterpret_cast<VInt>(Smaller(smallestOfTwo, c.red)) & k.byte;
-    const VInt Middle = reinterpret_cast<VInt>(Larger(smallestOfTwo, Smaller(largestOfTwo, c.red))) & k.byte;
+    const Sorted<VInt> sorted(c, k.byte);
+    const VInt Maximum = sorted.Maximum, Middle = sorted.Middle, Minimum = sorted.Minimum;
 
     // Saturation = MulDiv(span, 255, Maximum): (255 * span + Maximum div 2) div Maximum;
     // 0 for grey, whose channels then all stay as they are.
@@ -210,43 +235,113 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     const VInt NewMiddle = Maximum - drop;
 
     const VInt turned = (p & k.alpha) | Arrange<Lanes>(t, sector, Maximum, NewMiddle, Minimum);
-    return {Lanes::Select(onHalf, p, turned), onHalf, Hue | (S << 16)};
+    return {Lanes::Select(onHalf, p, turned), onHalf, Hue | (S << 16), sector, NewMiddle};
+}
+
+// HSVtoRGB itself for the pixels left on a half, after their block of groups:
+// deciding within the loop would stall it on every such group. With a table,
+// `left` also holds the colour's entry less its new middle channel in bits 24-31.
+template <class VInt>
+void TurnLeftPixels(uint8_t* group, unsigned lanes, const VInt& left, uint8_t* table = nullptr) {
+    for (int lane = 0; lanes != 0; ++lane, lanes >>= 1) {
+        if (!(lanes & 1)) continue;
+        uint8_t* pixel = group + 4 * lane;
+        const uint32_t colour = EntryIndex(pixel[0], pixel[1], pixel[2]);
+        const uint8_t Value = pixel[0] > pixel[1] ? (pixel[0] > pixel[2] ? pixel[0] : pixel[2])
+                                                  : (pixel[1] > pixel[2] ? pixel[1] : pixel[2]);
+        const int32_t Hue = left[lane] & 0xFFFF;
+        const int32_t packed = HSVtoRGB(Hue, uint8_t(left[lane] >> 16), Value);
+        pixel[2] = uint8_t(packed), pixel[1] = uint8_t(packed >> 8), pixel[0] = uint8_t(packed >> 16);
+        if (table) {
+            static constexpr int middleByte[6] = {1, 2, 0, 1, 2, 0};  // by sector: green, red, blue, ...
+            const uint8_t partial = uint8_t(left[lane] >> 24);
+            table[colour] = (partial & kNextSector) | ((partial + pixel[middleByte[Hue / 60]]) & 0x7F);
+        }
+    }
+}
+
+// For the table: each colour's sector by the order of its channels (OrderOf; a
+// grey pixel stays as it is in any sector), and the parts of an entry.
+template <class Lanes>
+struct EntryParts {
+    using VInt = typename Lanes::Int;
+    VInt sectorOfOrder = Lanes::Table(0, 3, 1, 2, 5, 4, 0, 0);
+    VInt change = Splat<VInt>(0x7F), bias = Splat<VInt>(kMiddleChangeBias);
+    VInt nextSector = Splat<VInt>(kNextSector);
+    // EntryIndex by multiplying bytes and words: the channels' low and high four
+    // bits, and their weights.
+    VInt nibble = Splat<VInt>(0x0F0F0F);
+    VInt lowBytes = Splat<VInt>(0x00100401), lowWords = Splat<VInt>(0x00010001);
+    VInt highBytes = Splat<VInt>(0x00011001), highWords = Splat<VInt>(0x01000001);
+};
+
+// The low four bits of each channel, spread (Lanes::SpreadPairs) and interleaved,
+// give bits 0-11 of EntryIndex; the high four bits side by side give the rest.
+template <class Lanes>
+Inline typename Lanes::Int EntryIndexOf(const EntryParts<Lanes>& e, typename Lanes::Int p) {
+    const auto spread = Lanes::SpreadPairs(p & e.nibble);
+    const auto low = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes(spread, e.lowBytes), e.lowWords);
+    const auto high = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes((p >> 4) & e.nibble, e.highBytes), e.highWords);
+    return low | high << 12;
+}
+
+struct NoEntries {};
+
+template <class Lanes, bool kTable>
+using EntryPartsOf = std::conditional_t<kTable, EntryParts<Lanes>, NoEntries>;
+
+// Turns a group from the table if every lane's colour has its entry there.
+template <class Lanes>
+Inline bool TurnKnownGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, const EntryParts<Lanes>& e,
+                             uint8_t* pixels, const uint8_t* table) {
+    using VInt = typename Lanes::Int;
+    VInt p;
+    __builtin_memcpy(&p, pixels, sizeof p);
+    const VInt entry = Lanes::Gather(table, EntryIndexOf(e, p));
+    if (Lanes::LaneBits(entry == VInt{})) return false;
+    const Channels<typename Lanes::Bytes, VInt> c(p);
+    const Sorted<VInt> sorted(c, k.byte);
+    const VInt sector = Lanes::Lookup(e.sectorOfOrder, Lanes::Order(p)) + (entry >> 7);
+    const VInt NewMiddle = sorted.Middle + (entry & e.change) - e.bias;
+    const VInt turned = (p & k.alpha) | Arrange<Lanes>(t, sector, sorted.Maximum, NewMiddle, sorted.Minimum);
+    __builtin_memcpy(pixels, &turned, sizeof p);
+    return true;
 }
 
 // Turns a group in place; a lane whose middle channel fell on a half keeps its
 // pixel and has its bit set in the result, its hue and saturation in `left`.
-template <class Lanes>
-Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, uint8_t* pixels,
-                            typename Lanes::Int& left) {
-    typename Lanes::Int p;
+// With a table, the group's colours get their entries (those left on a half
+// from TurnLeftPixels).
+template <class Lanes, bool kTable>
+Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, const EntryPartsOf<Lanes, kTable>& e,
+                            uint8_t* pixels, uint8_t* table, typename Lanes::Int& left) {
+    using VInt = typename Lanes::Int;
+    VInt p;
     __builtin_memcpy(&p, pixels, sizeof p);
     const auto turned = TurnGroup<Lanes>(k, t, p);
     __builtin_memcpy(pixels, &turned.pixels, sizeof p);
     left = turned.hueAndSaturation;
+    if constexpr (kTable) {
+        const Channels<typename Lanes::Bytes, VInt> c(p);
+        const VInt Middle = Sorted<VInt>(c, k.byte).Middle;
+        const VInt sectorBefore = Lanes::Lookup(e.sectorOfOrder, Lanes::Order(p));
+        const VInt next = (sectorBefore != turned.sector) & e.nextSector;
+        const VInt entry = next | ((turned.newMiddle - Middle + e.bias) & e.change);
+        const VInt colours = EntryIndexOf(e, p);
+        for (size_t lane = 0; lane < sizeof p / 4; ++lane) table[colours[lane]] = uint8_t(entry[lane]);
+        left |= (next | ((e.bias - Middle) & e.change)) << 24;
+    }
     return Lanes::LaneBits(turned.onHalf);
 }
 
-// HSVtoRGB itself for the pixels left on a half, after their block of groups:
-// deciding within the loop would stall it on every such group.
-template <class VInt>
-void TurnLeftPixels(uint8_t* group, unsigned lanes, const VInt& hueAndSaturation) {
-    for (int lane = 0; lanes != 0; ++lane, lanes >>= 1) {
-        if (!(lanes & 1)) continue;
-        uint8_t* pixel = group + 4 * lane;
-        const uint8_t Value = pixel[0] > pixel[1] ? (pixel[0] > pixel[2] ? pixel[0] : pixel[2])
-                                                  : (pixel[1] > pixel[2] ? pixel[1] : pixel[2]);
-        const int32_t packed = HSVtoRGB(hueAndSaturation[lane] & 0xFFFF, uint8_t(hueAndSaturation[lane] >> 16), Value);
-        pixel[2] = uint8_t(packed), pixel[1] = uint8_t(packed >> 8), pixel[0] = uint8_t(packed >> 16);
-    }
-}
-
 // The row: blocks of whole groups, then the last few pixels through a padded group.
-template <class Lanes>
-void TurnRow(uint8_t* Line, int width) {
+template <class Lanes, bool kTable>
+void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
     constexpr int lanes = sizeof(typename Lanes::Int) / 4;
     constexpr int kBlock = 64;
     const Constants<Lanes> k;
     const TablesOf<Lanes> t;
+    const EntryPartsOf<Lanes, kTable> e;
     int x = 0;
     while (x + lanes <= width) {
         int left[kBlock];
@@ -254,20 +349,53 @@ void TurnRow(uint8_t* Line, int width) {
         typename Lanes::Int leftHues[kBlock];
         int count = 0;
         for (int group = 0; group < kBlock && x + lanes <= width; ++group, x += lanes) {
-            const unsigned onHalf = TurnGroupAt<Lanes>(k, t, Line + 4 * x, leftHues[count]);
+            if constexpr (kTable)
+                if (TurnKnownGroupAt<Lanes>(k, t, e, Line + 4 * x, table)) continue;
+            const unsigned onHalf = TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, leftHues[count]);
             left[count] = x;
             leftLanes[count] = onHalf;
             count += onHalf != 0;
         }
-        for (int i = 0; i < count; ++i) TurnLeftPixels(Line + 4 * left[i], leftLanes[i], leftHues[i]);
+        for (int i = 0; i < count; ++i) TurnLeftPixels(Line + 4 * left[i], leftLanes[i], leftHues[i], table);
     }
     if (x < width) {
         uint8_t tail[lanes * 4] = {};
         __builtin_memcpy(tail, Line + 4 * x, 4 * (width - x));
         typename Lanes::Int hues;
-        TurnLeftPixels(tail, TurnGroupAt<Lanes>(k, t, tail, hues), hues);
+        TurnLeftPixels(tail, TurnGroupAt<Lanes, kTable>(k, t, e, tail, table, hues), hues, table);
         __builtin_memcpy(Line + 4 * x, tail, 4 * (width - x));
     }
+}
+
+template <class Lanes>
+void TurnRow(uint8_t* Line, int width) {
+    TurnRowOf<Lanes, false>(Line, width, nullptr);
+}
+
+// Whether a row's colours lie close together, as in a photograph, so that its
+// entries share the table's cache lines and pages. Where they jump about (many
+// scattered colours), every lookup waits on memory and the table costs more than
+// it saves, whether or not the colours are known. Sampled: pixels four apart,
+// every 32nd pixel; near if no channel differs by more than 24.
+inline bool ColoursAreNear(const uint8_t* Line, int width) {
+    int samples = 0, far = 0;
+    for (int x = 0; x + 4 < width; x += 32, ++samples) {
+        const uint8_t *a = Line + 4 * x, *b = a + 16;
+        auto apart = [](int u, int v) { return u - v > 24 || v - u > 24; };
+        far += apart(a[0], b[0]) || apart(a[1], b[1]) || apart(a[2], b[2]);
+    }
+    return far * 4 <= samples;
+}
+
+// The same, turning the colours met before from the table where the row's
+// colours are near; elsewhere, or without a table (its allocation failed), as
+// above, neither reading nor writing entries.
+template <class Lanes>
+void TurnRowWithTable(uint8_t* Line, int width, uint8_t* table) {
+    if (table && ColoursAreNear(Line, width))
+        TurnRowOf<Lanes, true>(Line, width, table);
+    else
+        TurnRow<Lanes>(Line, width);
 }
 
 #undef Inline

@@ -5,14 +5,19 @@
 #include <cstdint>
 
 void TurnHuesSse2(uint8_t* Line, int width);
-void TurnHuesAvx2(uint8_t* Line, int width);    // only where available, see below
-void TurnHuesAvx512(uint8_t* Line, int width);  // likewise
+// Only where available, see below.
+void TurnHuesSse41(uint8_t* Line, int width);  // with the table of colours met before (HueStepTable.h)
+void TurnHuesSse41OnTable(uint8_t* table, uint8_t* Line, int width);  // the same on a table of the caller's
+void TurnHuesAvx2(uint8_t* Line, int width);
+void TurnHuesAvx512(uint8_t* Line, int width);
 
 struct HueStepVariant {
     const char* name;
     void (*pass)(uint8_t* Line, int width);
     bool available;  // by the processor, and its registers saved by the system
+    // The same pass on a table of the caller's (zeroed, kHueStepTableBytes); none without a table.
+    void (*passOnTable)(uint8_t* table, uint8_t* Line, int width);
 };
 
-// Every variant, narrowest first; TurnHues uses the widest one available.
-std::array<HueStepVariant, 3> HueStepVariants();
+// Every variant, the least preferred first; TurnHues uses the last one available.
+std::array<HueStepVariant, 4> HueStepVariants();

@@ -10,6 +10,7 @@ struct Lanes4 {
     typedef float Float __attribute__((vector_size(16)));
     typedef uint8_t Bytes __attribute__((vector_size(16)));
     static constexpr bool kTables = false;
+    static constexpr bool kShuffles = false;
 
     template <class V>
     static V Select(Int mask, V yes, V no) {

@@ -24,11 +24,15 @@ void TurnHuesPlain(uint8_t* Line, int width) {
     }
 }
 
-std::array<HueStepVariant, 3> HueStepVariants() {
+std::array<HueStepVariant, 4> HueStepVariants() {
+    const bool sse41 = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
     const bool avx2 = __builtin_cpu_supports("avx2");
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512dq");
-    return {{{"SSE2", TurnHuesSse2, true}, {"AVX2", TurnHuesAvx2, avx2}, {"AVX-512", TurnHuesAvx512, avx512}}};
+    return {{{"SSE2", TurnHuesSse2, true, nullptr},
+             {"SSE4.1+table", TurnHuesSse41, sse41, TurnHuesSse41OnTable},
+             {"AVX2", TurnHuesAvx2, avx2, nullptr},
+             {"AVX-512", TurnHuesAvx512, avx512, nullptr}}};
 }
 
 void TurnHues(uint8_t* Line, int width) {

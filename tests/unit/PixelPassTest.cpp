@@ -10,6 +10,7 @@
 
 #include "FpuControl.h"
 #include "HueStepKernels.h"
+#include "HueStepTable.h"
 
 namespace {
 using Rgb = std::array<int, 3>;
@@ -59,8 +60,12 @@ TEST(PixelPass, TurnsEveryPixelOfTheRowAndNoMore) {
 namespace {
 std::vector<HueStepVariant> FastPasses() {
     std::vector<HueStepVariant> passes;
-    for (const HueStepVariant& variant : HueStepVariants()) passes.push_back(variant);
-    passes.push_back({"chosen", TurnHues, true});
+    HueStepVariant chosen = {"chosen", TurnHues, true, nullptr};
+    for (const HueStepVariant& variant : HueStepVariants()) {
+        passes.push_back(variant);
+        if (variant.available) chosen.passOnTable = variant.passOnTable;  // TurnHues takes the last one available
+    }
+    passes.push_back(chosen);
     return passes;
 }
 
@@ -82,29 +87,83 @@ void TurnRows(std::vector<uint8_t>& pixels, void (*pass)(uint8_t*, int)) {
     for (size_t x = 0; x < count; x += kRowWidth)
         pass(&pixels[x * 4], int(std::min<size_t>(kRowWidth, count - x)));
 }
+
+// The colours whose turned pixel differs from the expected one, the first few named.
+void ExpectEqualColours(const std::vector<uint8_t>& turned, const std::vector<uint8_t>& expected, const char* pass,
+                        const char* run) {
+    int reported = 0;
+    for (size_t pixel = 0; pixel < turned.size() / 4 && reported < 5; ++pixel) {
+        if (std::memcmp(&turned[pixel * 4], &expected[pixel * 4], 4) == 0) continue;
+        ++reported;
+        ADD_FAILURE() << pass << " (" << run << "): pixel " << pixel << " became " << +turned[pixel * 4 + 2] << ","
+                      << +turned[pixel * 4 + 1] << "," << +turned[pixel * 4] << " instead of "
+                      << +expected[pixel * 4 + 2] << "," << +expected[pixel * 4 + 1] << "," << +expected[pixel * 4];
+    }
+}
+
+// The same pixels in random order (a bijective mix of the index), so that
+// neighbouring pixels' colours lie far apart.
+std::vector<uint8_t> Scattered(const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> scattered(pixels.size());
+    for (uint32_t pixel = 0; pixel < pixels.size() / 4; ++pixel) {
+        uint32_t from = pixel;
+        for (int round = 0; round < 3; ++round) {
+            from = (from * 0x9E3779u + 0x7F4A7Cu) & 0xFFFFFF;
+            from ^= from >> 11;
+        }
+        std::memcpy(&scattered[size_t(pixel) * 4], &pixels[size_t(from) * 4], 4);
+    }
+    return scattered;
+}
+
+bool TableIsEmpty(const uint8_t* table) {
+    return std::all_of(table, table + kHueStepTableBytes, [](uint8_t entry) { return entry == 0; });
+}
+
+// Every third colour of `pixels`, in order.
+std::vector<uint8_t> EveryThird(const std::vector<uint8_t>& pixels) {
+    std::vector<uint8_t> some;
+    for (size_t pixel = 0; pixel < pixels.size() / 4; pixel += 3)
+        some.insert(some.end(), pixels.begin() + pixel * 4, pixels.begin() + pixel * 4 + 4);
+    return some;
+}
 }  // namespace
 
 // The fast passes must give the plain pass's pixels for every colour there is.
+// Every pass is run on all colours in random order, which a pass with the table
+// turns without it. That one is then run from the still empty table on a third
+// of the colours in order, then on all (groups of known and new colours), then
+// on all again (all known).
 TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
     SetExtendedPrecision();
     const std::vector<uint8_t> original = EveryColour();
     std::vector<uint8_t> expected = original;
     TurnRows(expected, TurnHuesPlain);
+    const std::vector<uint8_t> scattered = Scattered(original), scatteredExpected = Scattered(expected);
+    const std::vector<uint8_t> someOriginal = EveryThird(original), someExpected = EveryThird(expected);
     for (const HueStepVariant& fast : FastPasses()) {
         if (!fast.available) {
             std::printf("[ SKIPPED  ] %s: not on this processor\n", fast.name);
             continue;
         }
-        std::vector<uint8_t> turned = original;
-        TurnRows(turned, fast.pass);
-        int reported = 0;
-        for (uint32_t colour = 0; colour < (1u << 24) && reported < 5; ++colour) {
-            if (std::memcmp(&turned[size_t(colour) * 4], &expected[size_t(colour) * 4], 4) == 0) continue;
-            ++reported;
-            ADD_FAILURE() << fast.name << ": colour " << std::hex << colour << " became "
-                          << +turned[colour * 4 + 2] << "," << +turned[colour * 4 + 1] << "," << +turned[colour * 4]
-                          << " instead of " << +expected[colour * 4 + 2] << "," << +expected[colour * 4 + 1] << ","
-                          << +expected[colour * 4];
+        ClearHueStepTable();
+        std::vector<uint8_t> turnedScattered = scattered;
+        TurnRows(turnedScattered, fast.pass);
+        ExpectEqualColours(turnedScattered, scatteredExpected, fast.name, "every colour, scattered");
+        if (fast.passOnTable) {
+            ASSERT_NE(HueStepTable(), nullptr);
+            EXPECT_TRUE(TableIsEmpty(HueStepTable())) << fast.name << " used the table for scattered colours";
+            std::vector<uint8_t> some = someOriginal;
+            TurnRows(some, fast.pass);
+            ExpectEqualColours(some, someExpected, fast.name, "a third, all new");
+            // Pure red was among them: the pass has learnt its entry.
+            EXPECT_NE(HueStepTable()[EntryIndex(0, 0, 255)], 0) << fast.name << " left the table empty";
+        }
+        const int runs = fast.passOnTable ? 2 : 1;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<uint8_t> turned = original;
+            TurnRows(turned, fast.pass);
+            ExpectEqualColours(turned, expected, fast.name, run == 0 ? "every colour" : "every colour, all known");
         }
     }
 }
@@ -121,6 +180,50 @@ TEST(PixelPass, FastPassesTurnShortRowsAndLeaveTheRestAlone) {
             TurnHuesPlain(expected.data() + 4, width);
             fast.pass(turned.data() + 4, width);
             EXPECT_EQ(turned, expected) << fast.name << ", width " << width;
+        }
+    }
+}
+
+namespace {
+// How many of the row's pixels have their colour's entry in the table.
+int KnownPixels(const uint8_t* table, const std::vector<uint8_t>& row) {
+    int known = 0;
+    for (size_t pixel = 0; pixel < row.size() / 4; ++pixel)
+        known += table[EntryIndex(row[pixel * 4], row[pixel * 4 + 1], row[pixel * 4 + 2])] != 0;
+    return known;
+}
+}  // namespace
+
+// A row of scattered colours is turned without the table, a row of near ones
+// with it, and rows of both, frame after frame, keep the plain pass's pixels.
+TEST(PixelPass, TablePassUsesTheTableForRowsOfNearColoursOnly) {
+    SetExtendedPrecision();
+    constexpr int kWidth = 1024;
+    // A smooth ramp, and the same colours scattered: pixels four apart are 532
+    // places apart in the ramp.
+    std::vector<uint8_t> ramp(kWidth * 4), scattered(kWidth * 4);
+    for (int x = 0; x < kWidth; ++x) {
+        const uint8_t pixel[4] = {uint8_t(40 + x / 8), uint8_t(200 - x / 16), uint8_t(60 + x / 6), 0x5A};
+        std::memcpy(&ramp[x * 4], pixel, 4);
+    }
+    for (int x = 0; x < kWidth; ++x) std::memcpy(&scattered[x * 4], &ramp[(x * 389 % kWidth) * 4], 4);
+    for (const HueStepVariant& fast : FastPasses()) {
+        if (!fast.available || !fast.passOnTable) continue;
+        std::vector<uint8_t> table(kHueStepTableBytes);
+        auto expectTurnedAsPlain = [&](std::vector<uint8_t>& row, const char* what) {
+            std::vector<uint8_t> expected = row;
+            TurnHuesPlain(expected.data(), kWidth);
+            fast.passOnTable(table.data(), row.data(), kWidth);
+            EXPECT_EQ(row, expected) << fast.name << ", " << what;
+        };
+        std::vector<uint8_t> turnedScattered = scattered, turnedRamp = ramp;
+        expectTurnedAsPlain(turnedScattered, "scattered colours");
+        EXPECT_EQ(KnownPixels(table.data(), scattered), 0) << fast.name << " learnt scattered colours";
+        expectTurnedAsPlain(turnedRamp, "near colours");
+        EXPECT_EQ(KnownPixels(table.data(), ramp), kWidth) << fast.name << " did not learn near colours";
+        for (int frame = 0; frame < 8; ++frame) {
+            expectTurnedAsPlain(turnedRamp, "near colours, again");
+            expectTurnedAsPlain(turnedScattered, "scattered colours, again");
         }
     }
 }
