@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "FpuControl.h"
-#include "HueStepKernels.h"
+#include "FrameRules.h"
+#include "HueStepVariants.h"
 #include "HueStepTable.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 
 namespace {
 constexpr int kWidth = kPictureWidth, kHeight = kPictureHeight;
-constexpr int kReloadPeriod = 71;
 
 std::atomic<long> allocations{0}, allocatedBytes{0};
 

@@ -3,7 +3,7 @@
 #include <immintrin.h>
 
 #include "HueStepKernel.h"
-#include "HueStepKernels.h"
+#include "HueStepVariants.h"
 
 namespace {
 struct Lanes8 {

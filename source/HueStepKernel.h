@@ -28,6 +28,7 @@
 #include <type_traits>
 
 #include "ColourModel.h"
+#include "FrameRules.h"
 #include "HueStepTable.h"
 
 namespace {
@@ -104,7 +105,8 @@ struct Constants {
     VFloat one = Splat<VFloat>(1.0f), two = Splat<VFloat>(2.0f), three = Splat<VFloat>(3.0f);
     VFloat minusOne = Splat<VFloat>(-1.0f);
     VInt i1 = Splat<VInt>(1), i2 = Splat<VInt>(2), i4 = Splat<VInt>(4);
-    VInt i350 = Splat<VInt>(350), i5 = Splat<VInt>(5), i60 = Splat<VInt>(60);
+    // Hues above wrapAt (350) turn to hue - wrapAt (1..10), the others by a step.
+    VInt wrapAt = Splat<VInt>(kHueWrap - 2 * kHueStep), step = Splat<VInt>(kHueStep), i60 = Splat<VInt>(60);
     VInt i119 = Splat<VInt>(119), i120 = Splat<VInt>(120), i239 = Splat<VInt>(239);
     VInt sixtieth = Splat<VInt>(1093);  // floor(h * 1093 / 65536) = floor(h / 60) for h < 360
     VFloat rampUnit = Splat<VFloat>(1.0f / 15300), f15300 = Splat<VFloat>(15300.0f);
@@ -206,7 +208,7 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     const Sorted<VInt> sorted(c, k.byte);
     const VInt Maximum = sorted.Maximum, Middle = sorted.Middle, Minimum = sorted.Minimum;
 
-    // Saturation = MulDiv(span, 255, Maximum): (255 * span + Maximum div 2) div Maximum;
+    // Saturation = MulDivRounded(span, 255, Maximum): (255 * span + Maximum div 2) div Maximum;
     // 0 for grey, whose channels then all stay as they are.
     const VInt span = Maximum - Minimum;
     const VFloat V = __builtin_convertvector(Maximum, VFloat);
@@ -220,7 +222,7 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     VInt Hue = Lanes::RoundToInt(HueDegrees(k, t, c, Maximum, Middle, Minimum, middleRatio));
 
     // The step: h 0..350 becomes h + 5, h 351..360 becomes h - 350.
-    Hue = Lanes::Select(Hue > k.i350, Hue - k.i350, Hue + k.i5);
+    Hue = Lanes::Select(Hue > k.wrapAt, Hue - k.wrapAt, Hue + k.step);
 
     // HSVtoRGB's sector and its middle channel, t2 = Ramp(S, 6e) in odd sectors and
     // t3 = Ramp(S, 360 - 6e) in even ones, e = h - 60 sector: either way the hue's
@@ -238,23 +240,24 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     return {Lanes::Select(onHalf, p, turned), onHalf, Hue | (S << 16), sector, NewMiddle};
 }
 
-// HSVtoRGB itself for the pixels left on a half, after their block of groups:
-// deciding within the loop would stall it on every such group. With a table,
-// `left` also holds the colour's entry less its new middle channel in bits 24-31.
+// HSVtoRGB itself for the pixels deferred because their middle channel fell on a
+// half, after their block of groups: deciding within the loop would stall it on
+// every such group. `deferred` holds each lane's hue and saturation; with a table
+// also the colour's entry less its new middle channel, in bits 24-31.
 template <class VInt>
-void TurnLeftPixels(uint8_t* group, unsigned lanes, const VInt& left, uint8_t* table = nullptr) {
+void FinishDeferredPixels(uint8_t* group, unsigned lanes, const VInt& deferred, uint8_t* table = nullptr) {
     for (int lane = 0; lanes != 0; ++lane, lanes >>= 1) {
         if (!(lanes & 1)) continue;
         uint8_t* pixel = group + 4 * lane;
         const uint32_t colour = EntryIndex(pixel[0], pixel[1], pixel[2]);
         const uint8_t Value = pixel[0] > pixel[1] ? (pixel[0] > pixel[2] ? pixel[0] : pixel[2])
                                                   : (pixel[1] > pixel[2] ? pixel[1] : pixel[2]);
-        const int32_t Hue = left[lane] & 0xFFFF;
-        const int32_t packed = HSVtoRGB(Hue, uint8_t(left[lane] >> 16), Value);
+        const int32_t Hue = deferred[lane] & 0xFFFF;
+        const int32_t packed = HSVtoRGB(Hue, uint8_t(deferred[lane] >> 16), Value);
         pixel[2] = uint8_t(packed), pixel[1] = uint8_t(packed >> 8), pixel[0] = uint8_t(packed >> 16);
         if (table) {
             static constexpr int middleByte[6] = {1, 2, 0, 1, 2, 0};  // by sector: green, red, blue, ...
-            const uint8_t partial = uint8_t(left[lane] >> 24);
+            const uint8_t partial = uint8_t(deferred[lane] >> 24);
             table[colour] = (partial & kNextSector) | ((partial + pixel[middleByte[Hue / 60]]) & 0x7F);
         }
     }
@@ -309,18 +312,18 @@ Inline bool TurnKnownGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t
 }
 
 // Turns a group in place; a lane whose middle channel fell on a half keeps its
-// pixel and has its bit set in the result, its hue and saturation in `left`.
-// With a table, the group's colours get their entries (those left on a half
-// from TurnLeftPixels).
+// pixel and has its bit set in the result, its hue and saturation in `deferred`.
+// With a table, the group's colours get their entries (the deferred ones from
+// FinishDeferredPixels).
 template <class Lanes, bool kTable>
 Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, const EntryPartsOf<Lanes, kTable>& e,
-                            uint8_t* pixels, uint8_t* table, typename Lanes::Int& left) {
+                            uint8_t* pixels, uint8_t* table, typename Lanes::Int& deferred) {
     using VInt = typename Lanes::Int;
     VInt p;
     __builtin_memcpy(&p, pixels, sizeof p);
     const auto turned = TurnGroup<Lanes>(k, t, p);
     __builtin_memcpy(pixels, &turned.pixels, sizeof p);
-    left = turned.hueAndSaturation;
+    deferred = turned.hueAndSaturation;
     if constexpr (kTable) {
         const Channels<typename Lanes::Bytes, VInt> c(p);
         const VInt Middle = Sorted<VInt>(c, k.byte).Middle;
@@ -329,7 +332,7 @@ Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t,
         const VInt entry = next | ((turned.newMiddle - Middle + e.bias) & e.change);
         const VInt colours = EntryIndexOf(e, p);
         for (size_t lane = 0; lane < sizeof p / 4; ++lane) table[colours[lane]] = uint8_t(entry[lane]);
-        left |= (next | ((e.bias - Middle) & e.change)) << 24;
+        deferred |= (next | ((e.bias - Middle) & e.change)) << 24;
     }
     return Lanes::LaneBits(turned.onHalf);
 }
@@ -344,25 +347,27 @@ void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
     const EntryPartsOf<Lanes, kTable> e;
     int x = 0;
     while (x + lanes <= width) {
-        int left[kBlock];
-        unsigned leftLanes[kBlock];
-        typename Lanes::Int leftHues[kBlock];
+        // The groups with pixels deferred to FinishDeferredPixels: where, which lanes, their hues.
+        int deferredAt[kBlock];
+        unsigned deferredLanes[kBlock];
+        typename Lanes::Int deferredHues[kBlock];
         int count = 0;
         for (int group = 0; group < kBlock && x + lanes <= width; ++group, x += lanes) {
             if constexpr (kTable)
                 if (TurnKnownGroupAt<Lanes>(k, t, e, Line + 4 * x, table)) continue;
-            const unsigned onHalf = TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, leftHues[count]);
-            left[count] = x;
-            leftLanes[count] = onHalf;
+            const unsigned onHalf = TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, deferredHues[count]);
+            deferredAt[count] = x;
+            deferredLanes[count] = onHalf;
             count += onHalf != 0;
         }
-        for (int i = 0; i < count; ++i) TurnLeftPixels(Line + 4 * left[i], leftLanes[i], leftHues[i], table);
+        for (int i = 0; i < count; ++i)
+            FinishDeferredPixels(Line + 4 * deferredAt[i], deferredLanes[i], deferredHues[i], table);
     }
     if (x < width) {
         uint8_t tail[lanes * 4] = {};
         __builtin_memcpy(tail, Line + 4 * x, 4 * (width - x));
         typename Lanes::Int hues;
-        TurnLeftPixels(tail, TurnGroupAt<Lanes, kTable>(k, t, e, tail, table, hues), hues, table);
+        FinishDeferredPixels(tail, TurnGroupAt<Lanes, kTable>(k, t, e, tail, table, hues), hues, table);
         __builtin_memcpy(Line + 4 * x, tail, 4 * (width - x));
     }
 }

@@ -2,7 +2,7 @@
 #include <emmintrin.h>
 
 #include "HueStepKernel.h"
-#include "HueStepKernels.h"
+#include "HueStepVariants.h"
 
 namespace {
 struct Lanes4 {

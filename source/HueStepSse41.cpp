@@ -4,7 +4,7 @@
 #include <smmintrin.h>
 
 #include "HueStepKernel.h"
-#include "HueStepKernels.h"
+#include "HueStepVariants.h"
 
 namespace {
 struct Lanes4Shuffles {

@@ -1,12 +1,8 @@
 #include "PixelPass.h"
 
 #include "ColourModel.h"
-#include "HueStepKernels.h"
-
-namespace {
-constexpr int32_t kHueStep = 5;
-constexpr int32_t kHueWrap = 360;
-}  // namespace
+#include "FrameRules.h"
+#include "HueStepVariants.h"
 
 void TurnHuesPlain(uint8_t* Line, int width) {
     for (int x = 0; x < width; ++x) {

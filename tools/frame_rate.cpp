@@ -17,7 +17,7 @@
 
 #include "FpuControl.h"
 #include "FrameRules.h"
-#include "HueStepKernels.h"
+#include "HueStepVariants.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 

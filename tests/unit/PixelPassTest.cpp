@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FpuControl.h"
-#include "HueStepKernels.h"
+#include "HueStepVariants.h"
 #include "HueStepTable.h"
 
 namespace {
