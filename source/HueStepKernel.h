@@ -295,18 +295,13 @@ using EntryPartsOf = std::conditional_t<kTable, EntryParts<Lanes>, NoEntries>;
 
 // Turns a group from the table if every lane's colour has its entry there.
 template <class Lanes>
-Inline bool TurnKnownGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, const EntryParts<Lanes>& e,
-                             uint8_t* pixels, const uint8_t* table) {
+Inline bool TurnKnownGroupAt(const EntryParts<Lanes>& e, uint8_t* pixels, const uint8_t* table) {
     using VInt = typename Lanes::Int;
     VInt p;
     __builtin_memcpy(&p, pixels, sizeof p);
     const VInt entry = Lanes::Gather(table, EntryIndexOf(e, p));
     if (Lanes::LaneBits(entry == VInt{})) return false;
-    const Channels<typename Lanes::Bytes, VInt> c(p);
-    const Sorted<VInt> sorted(c, k.byte);
-    const VInt sector = Lanes::Lookup(e.sectorOfOrder, Lanes::Order(p)) + (entry >> 7);
-    const VInt NewMiddle = sorted.Middle + (entry & e.change) - e.bias;
-    const VInt turned = (p & k.alpha) | Arrange<Lanes>(t, sector, sorted.Maximum, NewMiddle, sorted.Minimum);
+    const VInt turned = Lanes::TurnByEntry(p, Lanes::Order(p), entry);
     __builtin_memcpy(pixels, &turned, sizeof p);
     return true;
 }
@@ -354,7 +349,7 @@ void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
         int count = 0;
         for (int group = 0; group < kBlock && x + lanes <= width; ++group, x += lanes) {
             if constexpr (kTable)
-                if (TurnKnownGroupAt<Lanes>(k, t, e, Line + 4 * x, table)) continue;
+                if (TurnKnownGroupAt<Lanes>(e, Line + 4 * x, table)) continue;
             const unsigned onHalf = TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, deferredHues[count]);
             deferredAt[count] = x;
             deferredLanes[count] = onHalf;

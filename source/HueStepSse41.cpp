@@ -7,6 +7,27 @@
 #include "HueStepVariants.h"
 
 namespace {
+// For turning a known colour by a byte shuffle: by the channel of the turned
+// pixel (blue, green, red) and by Order + 8 * the entry's next-sector bit, the
+// byte of the pixel it comes from: the one that held the same part (largest,
+// middle, smallest) in the pixel's sector. The middle one's gets kGetsChange.
+struct EntryShuffles {
+    static constexpr uint8_t kGetsChange = 0x40;  // a bit the byte shuffle ignores
+    uint8_t from[3][16];
+    constexpr EntryShuffles() : from{} {
+        constexpr int sectorOfOrder[8] = {0, 3, 1, 2, 5, 4, 0, 0};  // as EntryParts
+        // The bytes of V, the middle value and t1 by sector: HSVtoRGB's switch.
+        constexpr int partsAt[6][3] = {{2, 1, 0}, {1, 2, 0}, {1, 0, 2}, {0, 1, 2}, {0, 2, 1}, {2, 0, 1}};
+        for (int combination = 0; combination < 16; ++combination) {
+            const int before = sectorOfOrder[combination % 8], after = (before + combination / 8) % 6;
+            for (int part = 0; part < 3; ++part)
+                from[partsAt[after][part]][combination] =
+                    uint8_t(partsAt[before][part] | (part == 1 ? kGetsChange : 0));
+        }
+    }
+};
+constexpr EntryShuffles kEntryShuffles;
+
 struct Lanes4Shuffles {
     typedef int32_t Int __attribute__((vector_size(16)));
     typedef float Float __attribute__((vector_size(16)));
@@ -47,7 +68,31 @@ struct Lanes4Shuffles {
     }
     // The entry of each lane's colour.
     static Int Gather(const uint8_t* table, Int index) {
-        return Int{table[index[0]], table[index[1]], table[index[2]], table[index[3]]};
+        __m128i entries = _mm_cvtsi32_si128(table[index[0]]);
+        entries = _mm_insert_epi8(entries, table[index[1]], 4);
+        entries = _mm_insert_epi8(entries, table[index[2]], 8);
+        return I(_mm_insert_epi8(entries, table[index[3]], 12));
+    }
+
+    // A known colour turned without sorting its channels: its bytes moved by
+    // EntryShuffles, the new middle channel changed by the entry. `order` as Order(p), `entry` (HueStepTable.h)
+    // in each lane's low byte.
+    static Int TurnByEntry(Int p, Int order, Int entry) {
+        const __m128i toAllBytes = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+        const __m128i combination = _mm_shuffle_epi8(M(order | ((entry >> 4) & 8)), toAllBytes);
+        // Where each lane starts; alpha comes from itself.
+        __m128i from = _mm_setr_epi8(0, 0, 0, 3, 4, 4, 4, 7, 8, 8, 8, 11, 12, 12, 12, 15);
+        for (int channel = 0; channel < 3; ++channel) {
+            const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kEntryShuffles.from[channel]));
+            const __m128i ofChannel = _mm_set1_epi32(0xFF << 8 * channel);
+            from = _mm_or_si128(from, _mm_and_si128(_mm_shuffle_epi8(table, combination), ofChannel));
+        }
+        const __m128i moved = _mm_shuffle_epi8(M(p), from);
+        const __m128i getsChange = _mm_cmpgt_epi8(from, _mm_set1_epi8(EntryShuffles::kGetsChange - 1));
+        const __m128i change = _mm_sub_epi8(_mm_and_si128(_mm_shuffle_epi8(M(entry), toAllBytes), _mm_set1_epi8(0x7F)),
+                                            _mm_set1_epi8(kMiddleChangeBias));
+        // Byte sums: the new middle channel is a byte, so nothing carries.
+        return I(_mm_add_epi8(moved, _mm_and_si128(change, getsChange)));
     }
 
     // HSVtoRGB's switch as one byte shuffle of Maximum, the middle value and
