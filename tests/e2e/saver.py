@@ -99,6 +99,11 @@ def screenshot():
     return run(["import", "-window", "root", "-depth", "8", "ppm:-"], X_TOOL_LIMIT, check=True).stdout
 
 
+def file_as_ppm(path):
+    """A picture file (a bitmap, a PNG screenshot) as a binary PPM, for frame_steps."""
+    return run(["convert", path, "-depth", "8", "ppm:-"], CHECK_LIMIT, check=True).stdout
+
+
 def frame_steps(picture_ppm, shot):
     """How many hue steps the screenshot shows the picture after, or the reason it fits none."""
     with tempfile.TemporaryDirectory() as d:

@@ -10,7 +10,7 @@ import unittest
 import zipfile
 
 import wine_prefix
-from saver import ROOT, frame_steps, saver_window, screenshot, wait_for
+from saver import ROOT, file_as_ppm, frame_steps, saver_window, screenshot, wait_for
 
 PACKAGE_TIMEOUT = 900  # a fresh build on a slow machine
 WINE_TIMEOUT = 120
@@ -247,8 +247,7 @@ class Installed(unittest.TestCase):
 
     def assert_shows_the_picture(self, bits, registered):
         """The saver, started as the system would from the setting, shows the package's picture frame-exact."""
-        picture_ppm = subprocess.run(["convert", "bmp:" + os.path.join(self.unpacked, "Screensaver.bmp"), "ppm:-"],
-                                     check=True, capture_output=True, timeout=120).stdout
+        picture_ppm = file_as_ppm(os.path.join(self.unpacked, "Screensaver.bmp"))
         # Started from a folder without a picture: it must find the one beside itself.
         self.saver = subprocess.Popen(["wine", registered, "/s"], cwd=self.elsewhere, env=self.envs[bits],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -6,16 +6,12 @@ import signal
 import subprocess
 import unittest
 
-from saver import ROOT, X_TOOL_LIMIT, frame_steps, run
+from saver import ROOT, file_as_ppm, frame_steps
 
 PREFIX = os.path.join(ROOT, "build", "wine-prefix-run-saver")
 SHOTS = os.path.join(ROOT, "build", "screenshots")
 PICTURE = os.path.join(ROOT, "build", "win32", "Screensaver.bmp")  # the user's, or the default it draws
 LIMIT = 600  # a first run makes the prefix
-
-
-def as_ppm(path):
-    return run(["convert", path, "-depth", "8", "ppm:-"], X_TOOL_LIMIT, check=True).stdout
 
 
 class RunSaverWithoutDisplay(unittest.TestCase):
@@ -37,8 +33,8 @@ class RunSaverWithoutDisplay(unittest.TestCase):
             script.wait()
             self.fail("scripts/run-saver did not end within %d s" % LIMIT)
         self.assertEqual(script.returncode, 0, out)
-        picture = as_ppm(PICTURE)
-        steps = [frame_steps(picture, as_ppm(os.path.join(SHOTS, "frame-%d.png" % n))) for n in (1, 2, 3)]
+        picture = file_as_ppm(PICTURE)
+        steps = [frame_steps(picture, file_as_ppm(os.path.join(SHOTS, "frame-%d.png" % n))) for n in (1, 2, 3)]
         for n, step in enumerate(steps, 1):
             self.assertIsInstance(step, int, "frame-%d.png is no frame of the picture: %s\n%s" % (n, step, out))
         self.assertGreater(len(set(steps)), 1, "the screenshots do not advance: %s" % steps)
