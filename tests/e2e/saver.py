@@ -265,12 +265,9 @@ class PlacedSaver(Saver):
         return self
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        super().stop()  # the saver first: it holds its files open
         for path in self.placed:
             if os.path.exists(path):
                 os.remove(path)
         for folder in self.made:
             os.rmdir(folder)
-        shutil.rmtree(self.root, ignore_errors=True)
