@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "FpuControl.h"
@@ -82,16 +83,24 @@ FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int cyc
     return {Median(firsts), Median(steady), firsts[0], count, bytes};
 }
 
-// A frame of the pass on a table allocated for it, as a fresh process's first frame
-// runs: the allocation, and a page fault wherever an entry is first written. The
-// table is left to the caller to free, after all such frames: memory freed and
+// A frame of the pass on a table of its own, as a fresh process's first frame
+// runs: the table allocated and its pages committed before the frame (as the
+// frame loop does), then the frame, which writes every entry it meets. The table
+// is left to the caller to free, after all such frames: memory freed and
 // allocated again may come back already written.
-double FrameOnFreshTable(const Picture& file, void (*passOnTable)(uint8_t*, uint8_t*, int), uint8_t*& table) {
+struct FreshTableFrame {
+    double prepare, frame;
+};
+FreshTableFrame FrameOnFreshTable(const Picture& file, void (*passOnTable)(uint8_t*, uint8_t*, int), uint8_t*& table) {
     Picture picture = file;
-    return Time([&] {
+    const double prepare = Time([&] {
         table = static_cast<uint8_t*>(std::calloc(kHueStepTableBytes, 1));
+        CommitTablePages(table);
+    });
+    const double frame = Time([&] {
         for (int y = 0; y < kHeight; ++y) passOnTable(table, &picture[size_t(y) * kWidth * 4], kWidth);
     });
+    return {prepare, frame};
 }
 
 const char* WidestAvailable() {
@@ -100,6 +109,9 @@ const char* WidestAvailable() {
         if (v.available) name = v.name;
     return name;
 }
+
+// The variant named on the command line, or all when none is named.
+const char* onlyVariant = nullptr;
 
 void Report(const char* name, const Picture& file, double floor) {
     Picture picture = file;
@@ -110,6 +122,7 @@ void Report(const char* name, const Picture& file, double floor) {
     std::printf("== %s, 1920 x 1080\n", name);
     std::printf("plain pass                      %8.2f ms\n", plain);
     for (const HueStepVariant& v : HueStepVariants()) {
+        if (onlyVariant && std::string(onlyVariant) != v.name) continue;
         if (!v.available) {
             std::printf("fast pass %-12s not available on this processor\n", v.name);
             continue;
@@ -117,7 +130,7 @@ void Report(const char* name, const Picture& file, double floor) {
         std::vector<double> freshTableTimes;
         if (v.passOnTable) {
             uint8_t* tables[5];
-            for (uint8_t*& table : tables) freshTableTimes.push_back(FrameOnFreshTable(file, v.passOnTable, table));
+            for (uint8_t*& table : tables) freshTableTimes.push_back(FrameOnFreshTable(file, v.passOnTable, table).frame);
             for (uint8_t* table : tables) std::free(table);
         }
         if (v.passOnTable) ClearHueStepTable();
@@ -130,7 +143,7 @@ void Report(const char* name, const Picture& file, double floor) {
             const double fresh = Median(freshTableTimes);
             std::printf("fast pass %-12s table empty   %8.2f ms   %6.2f x the steady frame (table %zu bytes)\n",
                         v.name, fast.firstOfAll, fast.firstOfAll / fast.steady, kHueStepTableBytes);
-            std::printf("fast pass %-12s fresh table   %8.2f ms   %6.2f x the steady frame (allocated in the frame)\n",
+            std::printf("fast pass %-12s fresh table   %8.2f ms   %6.2f x the steady frame (table prepared before)\n",
                         v.name, fresh, fresh / fast.steady);
         }
         std::printf("fast pass %-12s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
@@ -148,7 +161,8 @@ void* operator new(size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) onlyVariant = argv[1];
     SetExtendedPrecision();
     // The very first frame of the process, before anything else has run the pass;
     // before it, where the processor has it, that of the pass with a table.
@@ -157,10 +171,11 @@ int main() {
     for (const HueStepVariant& v : HueStepVariants())
         if (v.available && v.passOnTable) withTable = v;
     uint8_t* startTable = nullptr;
-    const double tableStartFrame =
-        withTable.passOnTable ? FrameOnFreshTable(photo, withTable.passOnTable, startTable) : 0;
+    const FreshTableFrame tableStart =
+        withTable.passOnTable ? FrameOnFreshTable(photo, withTable.passOnTable, startTable) : FreshTableFrame{};
     std::free(startTable);
     Picture start = photo;
+    PrepareTurnHues();  // as the frame loop does
     const double startFrame = Time([&] { Frame(start, TurnHues); });
 
     std::vector<double> floorTimes;
@@ -169,9 +184,12 @@ int main() {
 
     std::printf("memory floor (in-place SSE2)    %8.2f ms\n", floor);
     std::printf("first frame of the process      %8.2f ms  (%s)\n", startFrame, WidestAvailable());
-    if (withTable.passOnTable)
-        std::printf("first frame of the process      %8.2f ms  (%s, its table allocated in the frame)\n",
-                    tableStartFrame, withTable.name);
+    if (withTable.passOnTable) {
+        std::printf("table prepared                  %8.2f ms  (%s: allocated, pages committed, before the first frame)\n",
+                    tableStart.prepare, withTable.name);
+        std::printf("first frame of the process      %8.2f ms  (%s, on that table)\n", tableStart.frame,
+                    withTable.name);
+    }
     Report("photo-like picture", photo, floor);
     Report("2,073,600 distinct random colours", RandomColours(), floor);
     return 0;

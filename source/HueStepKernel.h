@@ -301,7 +301,7 @@ Inline bool TurnKnownGroupAt(const EntryParts<Lanes>& e, uint8_t* pixels, const 
     __builtin_memcpy(&p, pixels, sizeof p);
     const VInt entry = Lanes::Gather(table, EntryIndexOf(e, p));
     if (Lanes::LaneBits(entry == VInt{})) return false;
-    const VInt turned = Lanes::TurnByEntry(p, Lanes::Order(p), entry);
+    const VInt turned = Lanes::TurnByEntry(p, entry);
     __builtin_memcpy(pixels, &turned, sizeof p);
     return true;
 }
@@ -341,6 +341,7 @@ void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
     const TablesOf<Lanes> t;
     const EntryPartsOf<Lanes, kTable> e;
     int x = 0;
+    bool askTable = kTable;
     while (x + lanes <= width) {
         // The groups with pixels deferred to FinishDeferredPixels: where, which lanes, their hues.
         int deferredAt[kBlock];
@@ -348,8 +349,14 @@ void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
         typename Lanes::Int deferredHues[kBlock];
         int count = 0;
         for (int group = 0; group < kBlock && x + lanes <= width; ++group, x += lanes) {
-            if constexpr (kTable)
-                if (TurnKnownGroupAt<Lanes>(e, Line + 4 * x, table)) continue;
+            if constexpr (kTable) {
+                // After an unknown group the next ones are mostly unknown too (a
+                // frame of colours not met before): ask again every 8th group only.
+                if (askTable || group % 8 == 0) {
+                    askTable = TurnKnownGroupAt<Lanes>(e, Line + 4 * x, table);
+                    if (askTable) continue;
+                }
+            }
             const unsigned onHalf = TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, deferredHues[count]);
             deferredAt[count] = x;
             deferredLanes[count] = onHalf;

@@ -56,16 +56,21 @@ struct Lanes4Shuffles {
         const __m128i spread = _mm_setr_epi8(0, 1, 2, 3, 64, 65, 66, 67, -128, -127, -126, -125, -64, -63, -62, -61);
         return I(_mm_shuffle_epi8(spread, M(x)));
     }
-    // OrderOf in fewer steps: each channel against the next one (green against
-    // blue, red against green, blue against red) in one comparison, the answers
-    // (-1 or 0) weighted by 2, 4 and 1 and summed, negated.
-    static Int Order(Int p) {
+    // Each channel's byte set where the next channel (green after blue, red after
+    // green, blue after red) is at least as large; alpha's byte is not a channel's.
+    static __m128i NextAtLeast(Int p) {
         const __m128i next = _mm_setr_epi8(1, 2, 0, -128, 5, 6, 4, -128, 9, 10, 8, -128, 13, 14, 12, -128);
         const __m128i rotated = _mm_shuffle_epi8(M(p), next);
-        const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(rotated, M(p)), rotated);
-        const __m128i weighted = _mm_maddubs_epi16(_mm_set1_epi32(0x00010402), atLeast);
+        return _mm_cmpeq_epi8(_mm_max_epu8(rotated, M(p)), rotated);
+    }
+    // OrderOf in fewer steps: the answers of NextAtLeast for blue, green and red
+    // (green >= blue, red >= green, blue >= red; -1 or 0) weighted by 2, 4 and 1
+    // and summed, negated.
+    static Int Order(__m128i nextAtLeast) {
+        const __m128i weighted = _mm_maddubs_epi16(_mm_set1_epi32(0x00010402), nextAtLeast);
         return I(_mm_madd_epi16(weighted, _mm_set1_epi16(-1)));
     }
+    static Int Order(Int p) { return Order(NextAtLeast(p)); }
     // The entry of each lane's colour.
     static Int Gather(const uint8_t* table, Int index) {
         __m128i entries = _mm_cvtsi32_si128(table[index[0]]);
@@ -74,9 +79,23 @@ struct Lanes4Shuffles {
         return I(_mm_insert_epi8(entries, table[index[3]], 12));
     }
 
-    // A known colour turned without sorting its channels: its bytes moved by
-    // EntryShuffles, the new middle channel changed by the entry. `order` as Order(p), `entry` (HueStepTable.h)
+    // A known colour turned without sorting its channels, `entry` (HueStepTable.h)
     // in each lane's low byte.
+    static Int TurnByEntry(Int p, Int entry) {
+        const __m128i nextAtLeast = NextAtLeast(p);
+        if (_mm_movemask_epi8(M(entry)) & 0x1111) return TurnByEntry(p, Order(nextAtLeast), entry);
+        // No lane's sector moves on, so each pixel keeps its bytes and only the
+        // middle channel changes: the one that compares with its next channel as
+        // its previous channel compares with it (all three for grey, whose change
+        // is 0).
+        const __m128i toPrevious = _mm_setr_epi8(2, 0, 1, -128, 6, 4, 5, -128, 10, 8, 9, -128, 14, 12, 13, -128);
+        const __m128i middle = _mm_cmpeq_epi8(nextAtLeast, _mm_shuffle_epi8(nextAtLeast, toPrevious));
+        const __m128i toChannels = _mm_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
+        const __m128i change = _mm_sub_epi8(_mm_and_si128(M(entry), _mm_set1_epi8(0x7F)), _mm_set1_epi8(kMiddleChangeBias));
+        return I(_mm_add_epi8(M(p), _mm_and_si128(_mm_shuffle_epi8(change, toChannels), middle)));
+    }
+    // The same for any entry: the bytes moved by EntryShuffles, the new middle
+    // channel changed by the entry. `order` as Order(p).
     static Int TurnByEntry(Int p, Int order, Int entry) {
         const __m128i toAllBytes = _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
         const __m128i combination = _mm_shuffle_epi8(M(order | ((entry >> 4) & 8)), toAllBytes);

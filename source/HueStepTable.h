@@ -32,3 +32,10 @@ uint8_t* HueStepTable();
 
 // Forgets every entry (for tests and the benchmark's first frames).
 void ClearHueStepTable();
+
+// Writes each page of a table once, keeping its entries, so that the system
+// hands the pages out now rather than while a frame is being turned.
+void CommitTablePages(uint8_t* table);
+
+// The table allocated and its pages committed, before the first frame.
+void PrepareHueStepTable();

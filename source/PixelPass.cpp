@@ -2,6 +2,7 @@
 
 #include "ColourModel.h"
 #include "FrameRules.h"
+#include "HueStepTable.h"
 #include "HueStepVariants.h"
 
 void TurnHuesPlain(uint8_t* Line, int width) {
@@ -31,12 +32,25 @@ std::array<HueStepVariant, 4> HueStepVariants() {
              {"AVX-512", TurnHuesAvx512, avx512, nullptr}}};
 }
 
-void TurnHues(uint8_t* Line, int width) {
-    static const auto widest = [] {
-        auto pass = TurnHuesSse2;
-        for (const HueStepVariant& variant : HueStepVariants())
-            if (variant.available) pass = variant.pass;
-        return pass;
+namespace {
+// The widest variant the processor has.
+const HueStepVariant& Widest() {
+    static const HueStepVariant widest = [] {
+        const auto variants = HueStepVariants();
+        HueStepVariant chosen = variants[0];
+        for (const HueStepVariant& variant : variants)
+            if (variant.available) chosen = variant;
+        return chosen;
     }();
-    widest(Line, width);
+    return widest;
+}
+}  // namespace
+
+void TurnHues(uint8_t* Line, int width) {
+    static const auto pass = Widest().pass;
+    pass(Line, width);
+}
+
+void PrepareTurnHues() {
+    if (Widest().passOnTable) PrepareHueStepTable();
 }

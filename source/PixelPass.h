@@ -8,5 +8,9 @@
 // The frame loop's pass: several pixels at a time, the same results as the plain one.
 void TurnHues(uint8_t* Line, int width);
 
+// Gets TurnHues ready before the first frame: where it keeps a table of the
+// colours met, the table is allocated and its memory committed here.
+void PrepareTurnHues();
+
 // The definition: each pixel through RGBtoHSV, the hue step and HSVtoRGB.
 void TurnHuesPlain(uint8_t* Line, int width);

@@ -137,6 +137,7 @@ void TForm6::Timer1Timer(TObject*) {
 void TForm6::Proggy() {
     TMessageWaiter waiter;
     TFramePace pace(waiter, kMostFramesPerSecond);
+    PrepareTurnHues();  // so that no frame waits for the pass's memory
     int32_t i = 0;
     do {
         pace.FrameStarts();

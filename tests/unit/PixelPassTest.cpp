@@ -127,13 +127,50 @@ std::vector<uint8_t> EveryThird(const std::vector<uint8_t>& pixels) {
         some.insert(some.end(), pixels.begin() + pixel * 4, pixels.begin() + pixel * 4 + 4);
     return some;
 }
+// A known colour whose sector moves on in the step.
+uint32_t KnownColourMovingOn(const uint8_t* table) {
+    for (uint32_t colour = 0; colour < (1u << 24); ++colour)
+        if (table[EntryIndex(uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16))] & kNextSector)
+            return colour;
+    ADD_FAILURE() << "no colour in the table moves on to the next sector";
+    return 0;
+}
+
+// With every colour known: each colour in groups of four pixels, once four of
+// itself, once three of itself beside `other`, so that every colour is turned by
+// both ways of turning a known group (all lanes keep their sector; some lane's
+// moves on).
+void ExpectEveryColourInGroups(const HueStepVariant& fast, const std::vector<uint8_t>& original,
+                               const std::vector<uint8_t>& expected, uint32_t other) {
+    constexpr uint32_t kColoursPerRow = 1024;
+    std::vector<uint8_t> row(kColoursPerRow * 16), want(row.size());
+    int reported = 0;
+    for (int beside = 0; beside < 2; ++beside) {
+        for (uint32_t start = 0; start < (1u << 24) && reported < 5; start += kColoursPerRow) {
+            for (uint32_t i = 0; i < kColoursPerRow * 4; ++i) {
+                const uint32_t colour = beside && i % 4 == 3 ? other : start + i / 4;
+                std::memcpy(&row[i * 4], &original[size_t(colour) * 4], 4);
+                std::memcpy(&want[i * 4], &expected[size_t(colour) * 4], 4);
+            }
+            fast.pass(row.data(), int(kColoursPerRow * 4));
+            for (uint32_t i = 0; i < kColoursPerRow * 4 && reported < 5; ++i) {
+                if (std::memcmp(&row[i * 4], &want[i * 4], 4) == 0) continue;
+                ++reported;
+                ADD_FAILURE() << fast.name << " (groups of a known colour" << (beside ? " beside one moving on" : "")
+                              << "): colour " << (start + i / 4) << " became " << +row[i * 4 + 2] << ","
+                              << +row[i * 4 + 1] << "," << +row[i * 4] << " instead of " << +want[i * 4 + 2] << ","
+                              << +want[i * 4 + 1] << "," << +want[i * 4];
+            }
+        }
+    }
+}
 }  // namespace
 
 // The fast passes must give the plain pass's pixels for every colour there is.
 // Every pass is run on all colours in random order, which a pass with the table
 // turns without it. That one is then run from the still empty table on a third
 // of the colours in order, then on all (groups of known and new colours), then
-// on all again (all known).
+// on all again (all known), then on each known colour in groups of four.
 TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
     SetExtendedPrecision();
     const std::vector<uint8_t> original = EveryColour();
@@ -165,6 +202,8 @@ TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
             TurnRows(turned, fast.pass);
             ExpectEqualColours(turned, expected, fast.name, run == 0 ? "every colour" : "every colour, all known");
         }
+        if (fast.passOnTable)
+            ExpectEveryColourInGroups(fast, original, expected, KnownColourMovingOn(HueStepTable()));
     }
 }
 
@@ -226,4 +265,14 @@ TEST(PixelPass, TablePassUsesTheTableForRowsOfNearColoursOnly) {
             expectTurnedAsPlain(turnedScattered, "scattered colours, again");
         }
     }
+}
+
+// The frame loop commits the table's pages before the first frame; a table that
+// already holds entries (a second start of the loop) keeps them all.
+TEST(PixelPass, CommittingTheTablePagesKeepsItsEntries) {
+    std::vector<uint8_t> table(kHueStepTableBytes);
+    for (size_t at = 0; at < table.size(); ++at) table[at] = uint8_t(at * 7 + 1);
+    const std::vector<uint8_t> entries = table;
+    CommitTablePages(table.data());
+    EXPECT_TRUE(table == entries) << "committing the pages changed entries";
 }
