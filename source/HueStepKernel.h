@@ -306,6 +306,17 @@ Inline bool TurnKnownGroupAt(const EntryParts<Lanes>& e, uint8_t* pixels, const 
     return true;
 }
 
+// Turns the groups from x on from the table while their colours are known;
+// returns where the first group with an unknown colour starts, or `end`. Not
+// inlined: this loop is the steady frame's, and gets the registers to itself.
+template <class Lanes>
+__attribute__((noinline)) int TurnKnownGroups(const EntryParts<Lanes>& e, uint8_t* Line, int x, int end,
+                                              const uint8_t* table) {
+    constexpr int lanes = sizeof(typename Lanes::Int) / 4;
+    while (x < end && TurnKnownGroupAt<Lanes>(e, Line + 4 * x, table)) x += lanes;
+    return x;
+}
+
 // Turns a group in place; a lane whose middle channel fell on a half keeps its
 // pixel and has its bit set in the result, its hue and saturation in `deferred`.
 // With a table, the group's colours get their entries (the deferred ones from
@@ -340,21 +351,22 @@ void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
     const Constants<Lanes> k;
     const TablesOf<Lanes> t;
     const EntryPartsOf<Lanes, kTable> e;
+    const int groupsEnd = width - width % lanes;
     int x = 0;
-    bool askTable = kTable;
-    while (x + lanes <= width) {
+    while (x < groupsEnd) {
+        const int blockEnd = x + kBlock * lanes < groupsEnd ? x + kBlock * lanes : groupsEnd;
         // The groups with pixels deferred to FinishDeferredPixels: where, which lanes, their hues.
         int deferredAt[kBlock];
         unsigned deferredLanes[kBlock];
         typename Lanes::Int deferredHues[kBlock];
         int count = 0;
-        for (int group = 0; group < kBlock && x + lanes <= width; ++group, x += lanes) {
+        for (; x < blockEnd; x += lanes) {
             if constexpr (kTable) {
                 // After an unknown group the next ones are mostly unknown too (a
                 // frame of colours not met before): ask again every 8th group only.
-                if (askTable || group % 8 == 0) {
-                    askTable = TurnKnownGroupAt<Lanes>(e, Line + 4 * x, table);
-                    if (askTable) continue;
+                if (x % (8 * lanes) == 0) {
+                    x = TurnKnownGroups<Lanes>(e, Line, x, blockEnd, table);
+                    if (x == blockEnd) break;
                 }
             }
             const unsigned onHalf = TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, deferredHues[count]);
