@@ -63,14 +63,17 @@ struct FastFigures {
 };
 
 // The fast pass as the frame loop runs it: a reload (the file's pixels again),
-// then frame after frame from the previous pixels.
-FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int cycles) {
+// then frame after frame from the previous pixels. `betweenCycles` runs before
+// each cycle.
+template <class Work>
+FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int cycles, Work betweenCycles) {
     Picture picture(file.size());
     std::vector<double> firsts, steady;
     firsts.reserve(cycles);
     steady.reserve(cycles * kReloadPeriod);
     long count = 0, bytes = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
+        betweenCycles();
         std::copy(file.begin(), file.end(), picture.begin());
         const long countBefore = allocations, bytesBefore = allocatedBytes;
         for (int frame = 0; frame < kReloadPeriod; ++frame) {
@@ -113,40 +116,60 @@ const char* WidestAvailable() {
 // The variant named on the command line, or all when none is named.
 const char* onlyVariant = nullptr;
 
+// Plain frames are timed between the fast passes' cycles, so that on a shared
+// machine both medians cover the same stretch of time.
 void Report(const char* name, const Picture& file, double floor) {
-    Picture picture = file;
+    Picture plainPicture = file;
     std::vector<double> plainTimes;
-    for (int run = 0; run < 5; ++run) plainTimes.push_back(Time([&] { Frame(picture, TurnHuesPlain); }));
+    auto timePlain = [&] { plainTimes.push_back(Time([&] { Frame(plainPicture, TurnHuesPlain); })); };
+    for (int run = 0; run < 3; ++run) timePlain();
+
+    struct Row {
+        HueStepVariant variant;
+        FastFigures fast;
+        double freshTable;
+    };
+    std::vector<Row> rows;
+    for (const HueStepVariant& v : HueStepVariants()) {
+        if (onlyVariant && std::string(onlyVariant) != v.name) continue;
+        Row row = {v, {}, 0};
+        if (v.available) {
+            if (v.passOnTable) {
+                std::vector<double> freshTableTimes;
+                uint8_t* tables[5];
+                for (uint8_t*& table : tables)
+                    freshTableTimes.push_back(FrameOnFreshTable(file, v.passOnTable, table).frame);
+                for (uint8_t* table : tables) std::free(table);
+                row.freshTable = Median(freshTableTimes);
+                ClearHueStepTable();
+            }
+            row.fast = FastCycles(file, v.pass, 3, timePlain);
+        }
+        rows.push_back(row);
+    }
     const double plain = Median(plainTimes);
 
     std::printf("== %s, 1920 x 1080\n", name);
-    std::printf("plain pass                      %8.2f ms\n", plain);
-    for (const HueStepVariant& v : HueStepVariants()) {
-        if (onlyVariant && std::string(onlyVariant) != v.name) continue;
-        if (!v.available) {
-            std::printf("fast pass %-12s not available on this processor\n", v.name);
+    std::printf("plain pass                      %8.2f ms   (median of %zu frames between the others)\n", plain,
+                plainTimes.size());
+    for (const Row& row : rows) {
+        const char* variant = row.variant.name;
+        const FastFigures& fast = row.fast;
+        if (!row.variant.available) {
+            std::printf("fast pass %-12s not available on this processor\n", variant);
             continue;
         }
-        std::vector<double> freshTableTimes;
-        if (v.passOnTable) {
-            uint8_t* tables[5];
-            for (uint8_t*& table : tables) freshTableTimes.push_back(FrameOnFreshTable(file, v.passOnTable, table).frame);
-            for (uint8_t* table : tables) std::free(table);
-        }
-        if (v.passOnTable) ClearHueStepTable();
-        const FastFigures fast = FastCycles(file, v.pass, 3);
         std::printf("fast pass %-12s steady        %8.2f ms   %6.1f x faster than plain, %5.1f x the floor\n",
-                    v.name, fast.steady, plain / fast.steady, fast.steady / floor);
-        std::printf("fast pass %-12s first frame   %8.2f ms   %6.2f x the steady frame\n", v.name, fast.first,
+                    variant, fast.steady, plain / fast.steady, fast.steady / floor);
+        std::printf("fast pass %-12s first frame   %8.2f ms   %6.2f x the steady frame\n", variant, fast.first,
                     fast.first / fast.steady);
-        if (v.passOnTable) {
-            const double fresh = Median(freshTableTimes);
+        if (row.variant.passOnTable) {
             std::printf("fast pass %-12s table empty   %8.2f ms   %6.2f x the steady frame (table %zu bytes)\n",
-                        v.name, fast.firstOfAll, fast.firstOfAll / fast.steady, kHueStepTableBytes);
+                        variant, fast.firstOfAll, fast.firstOfAll / fast.steady, kHueStepTableBytes);
             std::printf("fast pass %-12s fresh table   %8.2f ms   %6.2f x the steady frame (table prepared before)\n",
-                        v.name, fresh, fresh / fast.steady);
+                        variant, row.freshTable, row.freshTable / fast.steady);
         }
-        std::printf("fast pass %-12s memory        %8ld allocations, %ld bytes in %d frames\n", v.name,
+        std::printf("fast pass %-12s memory        %8ld allocations, %ld bytes in %d frames\n", variant,
                     fast.allocations, fast.bytes, 3 * kReloadPeriod);
     }
 }
