@@ -59,31 +59,40 @@ void MemoryFloor(Picture& picture) {
 struct FastFigures {
     double first, steady;
     double firstOfAll;  // the first cycle's first frame
-    long allocations, bytes;  // during all the cycles' frames
+    double learning;  // the median frame of the learning cycles
+    long allocations, bytes;  // during all the measured cycles' frames
 };
 
+// A pass with a table learns a quarter of each row's groups a frame, so the
+// table holds all of a cycle's colours after four cycles.
+constexpr int kLearningCycles = 4;
+
 // The fast pass as the frame loop runs it: a reload (the file's pixels again),
-// then frame after frame from the previous pixels. `betweenCycles` runs before
-// each cycle.
+// then frame after frame from the previous pixels; first `learning` cycles, then
+// `cycles` measured ones. `betweenCycles` runs before each measured cycle.
 template <class Work>
-FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int cycles, Work betweenCycles) {
+FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int learning, int cycles,
+                       Work betweenCycles) {
     Picture picture(file.size());
-    std::vector<double> firsts, steady;
+    std::vector<double> firsts, steady, learningTimes;
     firsts.reserve(cycles);
     steady.reserve(cycles * kReloadPeriod);
+    learningTimes.reserve(learning * kReloadPeriod);
+    double firstOfAll = 0;
     long count = 0, bytes = 0;
-    for (int cycle = 0; cycle < cycles; ++cycle) {
-        betweenCycles();
+    for (int cycle = 0; cycle < learning + cycles; ++cycle) {
+        const bool measured = cycle >= learning;
+        if (measured) betweenCycles();
         std::copy(file.begin(), file.end(), picture.begin());
         const long countBefore = allocations, bytesBefore = allocatedBytes;
         for (int frame = 0; frame < kReloadPeriod; ++frame) {
             const double ms = Time([&] { Frame(picture, pass); });
-            (frame == 0 ? firsts : steady).push_back(ms);
+            if (cycle == 0 && frame == 0) firstOfAll = ms;
+            (!measured ? learningTimes : frame == 0 ? firsts : steady).push_back(ms);
         }
-        count += allocations - countBefore;
-        bytes += allocatedBytes - bytesBefore;
+        if (measured) count += allocations - countBefore, bytes += allocatedBytes - bytesBefore;
     }
-    return {Median(firsts), Median(steady), firsts[0], count, bytes};
+    return {Median(firsts), Median(steady), firstOfAll, learning ? Median(learningTimes) : 0, count, bytes};
 }
 
 // A frame of the pass on a table of its own, as a fresh process's first frame
@@ -143,7 +152,7 @@ void Report(const char* name, const Picture& file, double floor) {
                 row.freshTable = Median(freshTableTimes);
                 ClearHueStepTable();
             }
-            row.fast = FastCycles(file, v.pass, 3, timePlain);
+            row.fast = FastCycles(file, v.pass, v.passOnTable ? kLearningCycles : 0, 3, timePlain);
         }
         rows.push_back(row);
     }
@@ -168,6 +177,8 @@ void Report(const char* name, const Picture& file, double floor) {
                         variant, fast.firstOfAll, fast.firstOfAll / fast.steady, kHueStepTableBytes);
             std::printf("fast pass %-12s fresh table   %8.2f ms   %6.2f x the steady frame (table prepared before)\n",
                         variant, row.freshTable, row.freshTable / fast.steady);
+            std::printf("fast pass %-12s learning      %8.2f ms   %6.2f x the steady frame (median of the first %d cycles)\n",
+                        variant, fast.learning, fast.learning / fast.steady, kLearningCycles);
         }
         std::printf("fast pass %-12s memory        %8ld allocations, %ld bytes in %d frames\n", variant,
                     fast.allocations, fast.bytes, 3 * kReloadPeriod);

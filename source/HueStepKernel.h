@@ -344,6 +344,12 @@ Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t,
 }
 
 // The row: blocks of whole groups, then the last few pixels through a padded group.
+//
+// With a table, a pass writes the entries of at most a quarter of the row's
+// groups, the first ones it computes: learning costs about half as much again as
+// computing, and a frame of colours never met before (the first one) would
+// otherwise take more than three steady frames. Entries come in over the first
+// cycles of frames; until then the other groups are computed.
 template <class Lanes, bool kTable>
 void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
     constexpr int lanes = sizeof(typename Lanes::Int) / 4;
@@ -352,30 +358,47 @@ void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
     const TablesOf<Lanes> t;
     const EntryPartsOf<Lanes, kTable> e;
     const int groupsEnd = width - width % lanes;
+    [[maybe_unused]] int toLearn = (groupsEnd / lanes + 3) / 4;
+    // Where the table is asked next, and how far after that when it knows none.
+    [[maybe_unused]] int askAt = 0, askGap = 8 * lanes;
     int x = 0;
     while (x < groupsEnd) {
-        const int blockEnd = x + kBlock * lanes < groupsEnd ? x + kBlock * lanes : groupsEnd;
-        // The groups with pixels deferred to FinishDeferredPixels: where, which lanes, their hues.
+        // The groups with pixels deferred to FinishDeferredPixels: where, which lanes, their hues,
+        // whether they write their entries.
         int deferredAt[kBlock];
         unsigned deferredLanes[kBlock];
         typename Lanes::Int deferredHues[kBlock];
+        bool deferredLearn[kBlock];
         int count = 0;
+        const int blockEnd = x + kBlock * lanes < groupsEnd ? x + kBlock * lanes : groupsEnd;
         for (; x < blockEnd; x += lanes) {
+            bool learn = false;
             if constexpr (kTable) {
                 // After an unknown group the next ones are mostly unknown too (a
-                // frame of colours not met before): ask again every 8th group only.
-                if (x % (8 * lanes) == 0) {
+                // frame of colours not met before), and asking costs a cache miss
+                // there: the table is asked again 8 groups on, then twice as far
+                // each time it knew none.
+                if (x == askAt) {
+                    const int start = x;
                     x = TurnKnownGroups<Lanes>(e, Line, x, blockEnd, table);
+                    askGap = x != start ? 8 * lanes : 2 * askGap;
+                    askAt = x == blockEnd ? x : x + askGap;
                     if (x == blockEnd) break;
                 }
+                learn = toLearn > 0;
+                toLearn -= learn;
             }
-            const unsigned onHalf = TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, deferredHues[count]);
+            const unsigned onHalf =
+                learn ? TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, deferredHues[count])
+                      : TurnGroupAt<Lanes, false>(k, t, NoEntries{}, Line + 4 * x, nullptr, deferredHues[count]);
             deferredAt[count] = x;
             deferredLanes[count] = onHalf;
+            deferredLearn[count] = learn;
             count += onHalf != 0;
         }
         for (int i = 0; i < count; ++i)
-            FinishDeferredPixels(Line + 4 * deferredAt[i], deferredLanes[i], deferredHues[i], table);
+            FinishDeferredPixels(Line + 4 * deferredAt[i], deferredLanes[i], deferredHues[i],
+                                 deferredLearn[i] ? table : nullptr);
     }
     if (x < width) {
         uint8_t tail[lanes * 4] = {};

@@ -169,8 +169,8 @@ void ExpectEveryColourInGroups(const HueStepVariant& fast, const std::vector<uin
 // The fast passes must give the plain pass's pixels for every colour there is.
 // Every pass is run on all colours in random order, which a pass with the table
 // turns without it. That one is then run from the still empty table on a third
-// of the colours in order, then on all (groups of known and new colours), then
-// on all again (all known), then on each known colour in groups of four.
+// of the colours in order, then on all (groups of known and new colours) until
+// all are known, then on all again, then on each known colour in groups of four.
 TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
     SetExtendedPrecision();
     const std::vector<uint8_t> original = EveryColour();
@@ -193,14 +193,20 @@ TEST(PixelPass, FastPassesEqualThePlainOneForEveryColour) {
             std::vector<uint8_t> some = someOriginal;
             TurnRows(some, fast.pass);
             ExpectEqualColours(some, someExpected, fast.name, "a third, all new");
-            // Pure red was among them: the pass has learnt its entry.
-            EXPECT_NE(HueStepTable()[EntryIndex(0, 0, 255)], 0) << fast.name << " left the table empty";
+            EXPECT_FALSE(TableIsEmpty(HueStepTable())) << fast.name << " left the table empty";
         }
-        const int runs = fast.passOnTable ? 2 : 1;
+        // A pass learns a quarter of a row's groups: with the table, every colour
+        // is known after four runs, and turned from the table in the fifth.
+        const int runs = fast.passOnTable ? 5 : 1;
         for (int run = 0; run < runs; ++run) {
             std::vector<uint8_t> turned = original;
             TurnRows(turned, fast.pass);
-            ExpectEqualColours(turned, expected, fast.name, run == 0 ? "every colour" : "every colour, all known");
+            ExpectEqualColours(turned, expected, fast.name,
+                               run == 0 ? "every colour" : run < 4 ? "every colour, partly known" : "every colour, all known");
+            if (fast.passOnTable && run == 3) {
+                EXPECT_EQ(std::count(HueStepTable(), HueStepTable() + kHueStepTableBytes, 0), 0)
+                    << fast.name << ": colours still unknown after four runs";
+            }
         }
         if (fast.passOnTable)
             ExpectEveryColourInGroups(fast, original, expected, KnownColourMovingOn(HueStepTable()));
@@ -234,7 +240,8 @@ int KnownPixels(const uint8_t* table, const std::vector<uint8_t>& row) {
 }  // namespace
 
 // A row of scattered colours is turned without the table, a row of near ones
-// with it, and rows of both, frame after frame, keep the plain pass's pixels.
+// with it (learnt a quarter a pass), and rows of both, frame after frame, keep
+// the plain pass's pixels.
 TEST(PixelPass, TablePassUsesTheTableForRowsOfNearColoursOnly) {
     SetExtendedPrecision();
     constexpr int kWidth = 1024;
@@ -259,7 +266,13 @@ TEST(PixelPass, TablePassUsesTheTableForRowsOfNearColoursOnly) {
         expectTurnedAsPlain(turnedScattered, "scattered colours");
         EXPECT_EQ(KnownPixels(table.data(), scattered), 0) << fast.name << " learnt scattered colours";
         expectTurnedAsPlain(turnedRamp, "near colours");
-        EXPECT_EQ(KnownPixels(table.data(), ramp), kWidth) << fast.name << " did not learn near colours";
+        // A quarter of the row's groups a pass, the first ones it computes.
+        EXPECT_EQ(KnownPixels(table.data(), ramp), kWidth / 4) << fast.name << " learnt other than a quarter";
+        for (int pass = 2; pass <= 4; ++pass) {
+            std::vector<uint8_t> again = ramp;
+            expectTurnedAsPlain(again, "near colours, partly known");
+            EXPECT_EQ(KnownPixels(table.data(), ramp), pass * kWidth / 4) << fast.name << ", pass " << pass;
+        }
         for (int frame = 0; frame < 8; ++frame) {
             expectTurnedAsPlain(turnedRamp, "near colours, again");
             expectTurnedAsPlain(turnedScattered, "scattered colours, again");
