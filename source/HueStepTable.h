@@ -1,6 +1,6 @@
 // What the frame step does to each 24-bit colour, learnt as the SSE4.1 pass meets
 // it in rows of near colours: one byte per colour (16 MiB), filled by the vector
-// pass on first sight.
+// pass from the colours it computes (a quarter of a row's groups a pass).
 //
 // The step keeps a pixel's largest and smallest channel; it changes the middle
 // one by at most 41 and either keeps the pixel's sector or moves it to the next.
