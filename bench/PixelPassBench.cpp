@@ -97,7 +97,7 @@ FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int lea
 
 // A frame of the pass on a table of its own, as a fresh process's first frame
 // runs: the table allocated and its pages committed before the frame (as the
-// frame loop does), then the frame, which writes every entry it meets. The table
+// frame loop does), then the frame, which learns the colours it computes. The table
 // is left to the caller to free, after all such frames: memory freed and
 // allocated again may come back already written.
 struct FreshTableFrame {
