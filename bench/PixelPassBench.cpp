@@ -96,7 +96,7 @@ FastFigures FastCycles(const Picture& file, void (*pass)(uint8_t*, int), int lea
 }
 
 // A frame of the pass on a table of its own, as a fresh process's first frame
-// runs: the table allocated and its pages committed before the frame (as the
+// runs: the table allocated and its pages touched before the frame (as the
 // frame loop does), then the frame, which learns the colours it computes. The table
 // is left to the caller to free, after all such frames: memory freed and
 // allocated again may come back already written.
@@ -107,7 +107,7 @@ FreshTableFrame FrameOnFreshTable(const Picture& file, void (*passOnTable)(uint8
     Picture picture = file;
     const double prepare = Time([&] {
         table = static_cast<uint8_t*>(std::calloc(kHueStepTableBytes, 1));
-        CommitTablePages(table);
+        TouchTablePages(table);
     });
     const double frame = Time([&] {
         for (int y = 0; y < kHeight; ++y) passOnTable(table, &picture[size_t(y) * kWidth * 4], kWidth);
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     std::printf("memory floor (in-place SSE2)    %8.2f ms\n", floor);
     std::printf("first frame of the process      %8.2f ms  (%s)\n", startFrame, WidestAvailable());
     if (withTable.passOnTable) {
-        std::printf("table prepared                  %8.2f ms  (%s: allocated, pages committed, before the first frame)\n",
+        std::printf("table prepared                  %8.2f ms  (%s: allocated, pages touched, before the first frame)\n",
                     tableStart.prepare, withTable.name);
         std::printf("first frame of the process      %8.2f ms  (%s, on that table)\n", tableStart.frame,
                     withTable.name);

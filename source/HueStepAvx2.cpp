@@ -41,10 +41,6 @@ struct Lanes8 {
         return reinterpret_cast<Int>(
             _mm256_mulhi_epu16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
     }
-    static Int MultiplyLow16(Int a, Int b) {
-        return reinterpret_cast<Int>(
-            _mm256_mullo_epi16(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b)));
-    }
     // One bit per lane, from the lane's sign.
     static unsigned LaneBits(Int mask) { return unsigned(_mm256_movemask_ps(reinterpret_cast<__m256>(mask))); }
 };

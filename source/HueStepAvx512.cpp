@@ -42,10 +42,6 @@ struct Lanes16 {
         return reinterpret_cast<Int>(
             _mm512_mulhi_epu16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
     }
-    static Int MultiplyLow16(Int a, Int b) {
-        return reinterpret_cast<Int>(
-            _mm512_mullo_epi16(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b)));
-    }
     // One bit per lane, from the lane's sign.
     static unsigned LaneBits(Int mask) { return Mask(mask); }
 };

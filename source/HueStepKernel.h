@@ -15,21 +15,17 @@
 //   does extended rounding decide, and such pixels (a few in a thousand) are
 //   finished by HSVtoRGB itself.
 //
-// Where the fast pass keeps a table (HueStepTable.h), a colour met before is
-// turned from its entry instead, in rows of near colours: no division, no
-// rounding to decide.
-//
 // Included by one source file per instruction set, each with its own vector
 // width; everything here has internal linkage so that no code compiled for a
 // wider instruction set is shared with the others.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
 #include "ColourModel.h"
 #include "FrameRules.h"
-#include "HueStepTable.h"
 
 namespace {
 
@@ -240,204 +236,85 @@ Inline Turned<typename Lanes::Int> TurnGroup(const Constants<Lanes>& k, const Ta
     return {Lanes::Select(onHalf, p, turned), onHalf, Hue | (S << 16), sector, NewMiddle};
 }
 
-// HSVtoRGB itself for the pixels deferred because their middle channel fell on a
-// half, after their block of groups: deciding within the loop would stall it on
-// every such group. `deferred` holds each lane's hue and saturation; with a table
-// also the colour's entry less its new middle channel, in bits 24-31.
-template <class VInt>
-void FinishDeferredPixels(uint8_t* group, unsigned lanes, const VInt& deferred, uint8_t* table = nullptr) {
-    for (int lane = 0; lanes != 0; ++lane, lanes >>= 1) {
-        if (!(lanes & 1)) continue;
-        uint8_t* pixel = group + 4 * lane;
-        const uint32_t colour = EntryIndex(pixel[0], pixel[1], pixel[2]);
-        const uint8_t Value = pixel[0] > pixel[1] ? (pixel[0] > pixel[2] ? pixel[0] : pixel[2])
-                                                  : (pixel[1] > pixel[2] ? pixel[1] : pixel[2]);
-        const int32_t Hue = deferred[lane] & 0xFFFF;
-        const int32_t packed = HSVtoRGB(Hue, uint8_t(deferred[lane] >> 16), Value);
-        pixel[2] = uint8_t(packed), pixel[1] = uint8_t(packed >> 8), pixel[0] = uint8_t(packed >> 16);
-        if (table) {
-            static constexpr int middleByte[6] = {1, 2, 0, 1, 2, 0};  // by sector: green, red, blue, ...
-            const uint8_t partial = uint8_t(deferred[lane] >> 24);
-            table[colour] = (partial & kNextSector) | ((partial + pixel[middleByte[Hue / 60]]) & 0x7F);
-        }
-    }
-}
-
-// For the table: each colour's sector by the order of its channels (OrderOf; a
-// grey pixel stays as it is in any sector), and the parts of an entry.
-template <class Lanes>
-struct EntryParts {
-    using VInt = typename Lanes::Int;
-    VInt sectorOfOrder = Lanes::Table(0, 3, 1, 2, 5, 4, 0, 0);
-    VInt change = Splat<VInt>(0x7F), bias = Splat<VInt>(kMiddleChangeBias);
-    VInt nextSector = Splat<VInt>(kNextSector);
-    // EntryIndex by multiplying bytes and words: the channels' low and high four
-    // bits, and their weights.
-    VInt nibble = Splat<VInt>(0x0F0F0F);
-    VInt lowBytes = Splat<VInt>(0x00100401), lowWords = Splat<VInt>(0x00010001);
-    VInt highBytes = Splat<VInt>(0x00011001), highWords = Splat<VInt>(0x01000001);
-};
-
-// The low four bits of each channel, spread (Lanes::SpreadPairs) and interleaved,
-// give bits 0-11 of EntryIndex; the high four bits side by side give the rest.
-template <class Lanes>
-Inline typename Lanes::Int EntryIndexOf(const EntryParts<Lanes>& e, typename Lanes::Int p) {
-    const auto spread = Lanes::SpreadPairs(p & e.nibble);
-    const auto low = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes(spread, e.lowBytes), e.lowWords);
-    const auto high = Lanes::MultiplyAddWords(Lanes::MultiplyAddBytes((p >> 4) & e.nibble, e.highBytes), e.highWords);
-    return low | high << 12;
-}
-
-struct NoEntries {};
-
-template <class Lanes, bool kTable>
-using EntryPartsOf = std::conditional_t<kTable, EntryParts<Lanes>, NoEntries>;
-
-// Turns a group from the table if every lane's colour has its entry there.
-template <class Lanes>
-Inline bool TurnKnownGroupAt(const EntryParts<Lanes>& e, uint8_t* pixels, const uint8_t* table) {
-    using VInt = typename Lanes::Int;
-    VInt p;
-    __builtin_memcpy(&p, pixels, sizeof p);
-    const VInt entry = Lanes::Gather(table, EntryIndexOf(e, p));
-    if (Lanes::LaneBits(entry == VInt{})) return false;
-    const VInt turned = Lanes::TurnByEntry(p, entry);
-    __builtin_memcpy(pixels, &turned, sizeof p);
-    return true;
-}
-
-// Turns the groups from x on from the table while their colours are known;
-// returns where the first group with an unknown colour starts, or `end`. Not
-// inlined: this loop is the steady frame's, and gets the registers to itself.
-template <class Lanes>
-__attribute__((noinline)) int TurnKnownGroups(const EntryParts<Lanes>& e, uint8_t* Line, int x, int end,
-                                              const uint8_t* table) {
-    constexpr int lanes = sizeof(typename Lanes::Int) / 4;
-    while (x < end && TurnKnownGroupAt<Lanes>(e, Line + 4 * x, table)) x += lanes;
-    return x;
+// HSVtoRGB itself for a pixel deferred because its middle channel fell on a
+// half; `hueAndSaturation` as Turned's (bits 24-31 are ignored).
+inline void FinishDeferredPixel(uint8_t* pixel, int32_t hueAndSaturation) {
+    const uint8_t Value = pixel[0] > pixel[1] ? (pixel[0] > pixel[2] ? pixel[0] : pixel[2])
+                                              : (pixel[1] > pixel[2] ? pixel[1] : pixel[2]);
+    const int32_t packed = HSVtoRGB(hueAndSaturation & 0xFFFF, uint8_t(hueAndSaturation >> 16), Value);
+    pixel[2] = uint8_t(packed), pixel[1] = uint8_t(packed >> 8), pixel[0] = uint8_t(packed >> 16);
 }
 
 // Turns a group in place; a lane whose middle channel fell on a half keeps its
 // pixel and has its bit set in the result, its hue and saturation in `deferred`.
-// With a table, the group's colours get their entries (the deferred ones from
-// FinishDeferredPixels).
-template <class Lanes, bool kTable>
-Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, const EntryPartsOf<Lanes, kTable>& e,
-                            uint8_t* pixels, uint8_t* table, typename Lanes::Int& deferred) {
+template <class Lanes>
+Inline unsigned TurnGroupAt(const Constants<Lanes>& k, const TablesOf<Lanes>& t, uint8_t* pixels,
+                            typename Lanes::Int& deferred) {
     using VInt = typename Lanes::Int;
     VInt p;
     __builtin_memcpy(&p, pixels, sizeof p);
     const auto turned = TurnGroup<Lanes>(k, t, p);
     __builtin_memcpy(pixels, &turned.pixels, sizeof p);
     deferred = turned.hueAndSaturation;
-    if constexpr (kTable) {
-        const Channels<typename Lanes::Bytes, VInt> c(p);
-        const VInt Middle = Sorted<VInt>(c, k.byte).Middle;
-        const VInt sectorBefore = Lanes::Lookup(e.sectorOfOrder, Lanes::Order(p));
-        const VInt next = (sectorBefore != turned.sector) & e.nextSector;
-        const VInt entry = next | ((turned.newMiddle - Middle + e.bias) & e.change);
-        const VInt colours = EntryIndexOf(e, p);
-        for (size_t lane = 0; lane < sizeof p / 4; ++lane) table[colours[lane]] = uint8_t(entry[lane]);
-        deferred |= (next | ((e.bias - Middle) & e.change)) << 24;
-    }
     return Lanes::LaneBits(turned.onHalf);
 }
 
-// The row: blocks of whole groups, then the last few pixels through a padded group.
-//
-// With a table, a pass writes the entries of at most a quarter of the row's
-// groups, the first ones it computes: learning costs about half as much again as
-// computing, and a frame of colours never met before (the first one) would
-// otherwise take more than three steady frames. Entries come in over the first
-// cycles of frames; until then the other groups are computed.
-template <class Lanes, bool kTable>
-void TurnRowOf(uint8_t* Line, int width, uint8_t* table) {
-    constexpr int lanes = sizeof(typename Lanes::Int) / 4;
-    constexpr int kBlock = 64;
-    const Constants<Lanes> k;
-    const TablesOf<Lanes> t;
-    const EntryPartsOf<Lanes, kTable> e;
-    const int groupsEnd = width - width % lanes;
-    [[maybe_unused]] int toLearn = (groupsEnd / lanes + 3) / 4;
-    // Where the table is asked next, and how far after that when it knows none.
-    [[maybe_unused]] int askAt = 0, askGap = 8 * lanes;
-    int x = 0;
-    while (x < groupsEnd) {
-        // The groups with pixels deferred to FinishDeferredPixels: where, which lanes, their hues,
-        // whether they write their entries.
-        int deferredAt[kBlock];
-        unsigned deferredLanes[kBlock];
-        typename Lanes::Int deferredHues[kBlock];
-        bool deferredLearn[kBlock];
-        int count = 0;
-        const int blockEnd = x + kBlock * lanes < groupsEnd ? x + kBlock * lanes : groupsEnd;
-        for (; x < blockEnd; x += lanes) {
-            bool learn = false;
-            if constexpr (kTable) {
-                // After an unknown group the next ones are mostly unknown too (a
-                // frame of colours not met before), and asking costs a cache miss
-                // there: the table is asked again 8 groups on, then twice as far
-                // each time it knew none.
-                if (x == askAt) {
-                    const int start = x;
-                    x = TurnKnownGroups<Lanes>(e, Line, x, blockEnd, table);
-                    askGap = x != start ? 8 * lanes : 2 * askGap;
-                    askAt = x == blockEnd ? x : x + askGap;
-                    if (x == blockEnd) break;
-                }
-                learn = toLearn > 0;
-                toLearn -= learn;
-            }
-            const unsigned onHalf =
-                learn ? TurnGroupAt<Lanes, kTable>(k, t, e, Line + 4 * x, table, deferredHues[count])
-                      : TurnGroupAt<Lanes, false>(k, t, NoEntries{}, Line + 4 * x, nullptr, deferredHues[count]);
-            deferredAt[count] = x;
-            deferredLanes[count] = onHalf;
-            deferredLearn[count] = learn;
-            count += onHalf != 0;
-        }
-        for (int i = 0; i < count; ++i)
-            FinishDeferredPixels(Line + 4 * deferredAt[i], deferredLanes[i], deferredHues[i],
-                                 deferredLearn[i] ? table : nullptr);
+// The groups of a block of a row whose pixels wait for HSVtoRGB: deciding the
+// halves within the loop would stall it on every such group.
+template <class Lanes>
+struct DeferredGroups {
+    static constexpr int kBlock = 64;  // groups
+    int at[kBlock];                    // where the group starts
+    unsigned lanes[kBlock];            // which of its lanes wait
+    typename Lanes::Int hues[kBlock];  // their hues and saturations
+    int count = 0;
+
+    // Where the next group's hues go; Add keeps them if any lane waits.
+    typename Lanes::Int& NextHues() { return hues[count]; }
+    void Add(int x, unsigned onHalf) {
+        at[count] = x;
+        lanes[count] = onHalf;
+        count += onHalf != 0;
     }
-    if (x < width) {
-        uint8_t tail[lanes * 4] = {};
-        __builtin_memcpy(tail, Line + 4 * x, 4 * (width - x));
-        typename Lanes::Int hues;
-        FinishDeferredPixels(tail, TurnGroupAt<Lanes, kTable>(k, t, e, tail, table, hues), hues, table);
-        __builtin_memcpy(Line + 4 * x, tail, 4 * (width - x));
-    }
+};
+
+template <class VInt>
+void FinishDeferredPixels(uint8_t* group, unsigned lanes, const VInt& hues) {
+    for (int lane = 0; lanes != 0; ++lane, lanes >>= 1)
+        if (lanes & 1) FinishDeferredPixel(group + 4 * lane, hues[lane]);
 }
 
+// The last few pixels of a row, through a padded group that `turnGroup` turns
+// in place, its deferred pixels included.
+template <class Lanes, class TurnGroupInPlace>
+void TurnTail(uint8_t* pixels, int count, TurnGroupInPlace turnGroup) {
+    uint8_t tail[sizeof(typename Lanes::Int)] = {};
+    __builtin_memcpy(tail, pixels, 4 * count);
+    turnGroup(tail);
+    __builtin_memcpy(pixels, tail, 4 * count);
+}
+
+// The row: blocks of whole groups, each block's deferred pixels finished after
+// it, then the last few pixels.
 template <class Lanes>
 void TurnRow(uint8_t* Line, int width) {
-    TurnRowOf<Lanes, false>(Line, width, nullptr);
-}
-
-// Whether a row's colours lie close together, as in a photograph, so that its
-// entries share the table's cache lines and pages. Where they jump about (many
-// scattered colours), every lookup waits on memory and the table costs more than
-// it saves, whether or not the colours are known. Sampled: pixels four apart,
-// every 32nd pixel; near if no channel differs by more than 24.
-inline bool ColoursAreNear(const uint8_t* Line, int width) {
-    int samples = 0, far = 0;
-    for (int x = 0; x + 4 < width; x += 32, ++samples) {
-        const uint8_t *a = Line + 4 * x, *b = a + 16;
-        auto apart = [](int u, int v) { return u - v > 24 || v - u > 24; };
-        far += apart(a[0], b[0]) || apart(a[1], b[1]) || apart(a[2], b[2]);
+    constexpr int lanes = sizeof(typename Lanes::Int) / 4;
+    const Constants<Lanes> k;
+    const TablesOf<Lanes> t;
+    const int groupsEnd = width - width % lanes;
+    int x = 0;
+    while (x < groupsEnd) {
+        DeferredGroups<Lanes> deferred;
+        const int blockEnd = std::min(x + DeferredGroups<Lanes>::kBlock * lanes, groupsEnd);
+        for (; x < blockEnd; x += lanes) deferred.Add(x, TurnGroupAt<Lanes>(k, t, Line + 4 * x, deferred.NextHues()));
+        for (int i = 0; i < deferred.count; ++i)
+            FinishDeferredPixels(Line + 4 * deferred.at[i], deferred.lanes[i], deferred.hues[i]);
     }
-    return far * 4 <= samples;
-}
-
-// The same, turning the colours met before from the table where the row's
-// colours are near; elsewhere, or without a table (its allocation failed), as
-// above, neither reading nor writing entries.
-template <class Lanes>
-void TurnRowWithTable(uint8_t* Line, int width, uint8_t* table) {
-    if (table && ColoursAreNear(Line, width))
-        TurnRowOf<Lanes, true>(Line, width, table);
-    else
-        TurnRow<Lanes>(Line, width);
+    if (x < width)
+        TurnTail<Lanes>(Line + 4 * x, width - x, [&](uint8_t* group) {
+            typename Lanes::Int hues;
+            FinishDeferredPixels(group, TurnGroupAt<Lanes>(k, t, group, hues), hues);
+        });
 }
 
 #undef Inline

@@ -24,9 +24,6 @@ struct Lanes4 {
     static Int MultiplyHigh16(Int a, Int b) {
         return reinterpret_cast<Int>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
     }
-    static Int MultiplyLow16(Int a, Int b) {
-        return reinterpret_cast<Int>(_mm_mullo_epi16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
-    }
     // One bit per lane, from the lane's sign.
     static unsigned LaneBits(Int mask) { return unsigned(_mm_movemask_ps(reinterpret_cast<__m128>(mask))); }
 };

@@ -3,7 +3,7 @@
 // Compiled with -msse4.1; called only after a run-time check.
 #include <smmintrin.h>
 
-#include "HueStepKernel.h"
+#include "HueStepTablePass.h"
 #include "HueStepVariants.h"
 
 namespace {

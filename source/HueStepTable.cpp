@@ -13,12 +13,12 @@ void ClearHueStepTable() {
     if (uint8_t* table = HueStepTable()) std::memset(table, 0, kHueStepTableBytes);
 }
 
-void CommitTablePages(uint8_t* table) {
+void TouchTablePages(uint8_t* table) {
     constexpr size_t kPageBytes = 4096;  // the smallest page on x86
     volatile uint8_t* entries = table;
     for (size_t at = 0; at < kHueStepTableBytes; at += kPageBytes) entries[at] = entries[at];
 }
 
 void PrepareHueStepTable() {
-    if (uint8_t* table = HueStepTable()) CommitTablePages(table);
+    if (uint8_t* table = HueStepTable()) TouchTablePages(table);
 }

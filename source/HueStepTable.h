@@ -35,7 +35,7 @@ void ClearHueStepTable();
 
 // Writes each page of a table once, keeping its entries, so that the system
 // hands the pages out now rather than while a frame is being turned.
-void CommitTablePages(uint8_t* table);
+void TouchTablePages(uint8_t* table);
 
-// The table allocated and its pages committed, before the first frame.
+// The table allocated and its pages touched, before the first frame.
 void PrepareHueStepTable();

@@ -9,7 +9,7 @@
 void TurnHues(uint8_t* Line, int width);
 
 // Gets TurnHues ready before the first frame: where it keeps a table of the
-// colours met, the table is allocated and its memory committed here.
+// colours met, the table is allocated and each of its pages touched here.
 void PrepareTurnHues();
 
 // The definition: each pixel through RGBtoHSV, the hue step and HSVtoRGB.

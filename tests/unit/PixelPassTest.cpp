@@ -280,12 +280,12 @@ TEST(PixelPass, TablePassUsesTheTableForRowsOfNearColoursOnly) {
     }
 }
 
-// The frame loop commits the table's pages before the first frame; a table that
+// The frame loop touches the table's pages before the first frame; a table that
 // already holds entries (a second start of the loop) keeps them all.
-TEST(PixelPass, CommittingTheTablePagesKeepsItsEntries) {
+TEST(PixelPass, TouchingTheTablePagesKeepsItsEntries) {
     std::vector<uint8_t> table(kHueStepTableBytes);
     for (size_t at = 0; at < table.size(); ++at) table[at] = uint8_t(at * 7 + 1);
     const std::vector<uint8_t> entries = table;
-    CommitTablePages(table.data());
-    EXPECT_TRUE(table == entries) << "committing the pages changed entries";
+    TouchTablePages(table.data());
+    EXPECT_TRUE(table == entries) << "touching the pages changed entries";
 }

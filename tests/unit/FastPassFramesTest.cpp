@@ -1,0 +1,150 @@
+// Every fast pass the processor has, run the way the frame loop runs it: whole
+// pictures frame after frame, reloaded every 71st frame, with the pass's state
+// (the SSE4.1 pass's table) kept throughout; and every colour met again in the
+// same row and block. Each frame must equal the plain pass's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BmpReader.h"
+#include "FpuControl.h"
+#include "HueStepTable.h"
+#include "HueStepVariants.h"
+#include "PlainSteps.h"
+#include "TestFiles.h"
+#include "TestPictures.h"
+
+namespace {
+// A pass as the frame loop calls it, on a table of its own where it keeps one.
+class PassUnderTest {
+public:
+    explicit PassUnderTest(const HueStepVariant& variant) : variant_(variant) {
+        if (variant.passOnTable) table_.assign(kHueStepTableBytes, 0);
+    }
+    void Turn(uint8_t* Line, int width) {
+        if (variant_.passOnTable)
+            variant_.passOnTable(table_.data(), Line, width);
+        else
+            variant_.pass(Line, width);
+    }
+    const char* Name() const { return variant_.name; }
+
+private:
+    const HueStepVariant& variant_;
+    std::vector<uint8_t> table_;
+};
+
+std::vector<HueStepVariant> AvailablePasses() {
+    std::vector<HueStepVariant> passes;
+    for (const HueStepVariant& variant : HueStepVariants()) {
+        if (variant.available)
+            passes.push_back(variant);
+        else
+            std::printf("[ SKIPPED  ] %s: not on this processor\n", variant.name);
+    }
+    return passes;
+}
+
+std::string Colour(const uint8_t* pixel) {
+    return std::to_string(pixel[2]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[0]) + "," +
+           std::to_string(pixel[3]);
+}
+
+// How many pixels differ; the first few are named.
+int CountDifferences(const std::vector<uint8_t>& turned, const std::vector<uint8_t>& expected,
+                     const std::string& where) {
+    int differences = 0;
+    for (size_t pixel = 0; pixel < turned.size() / 4; ++pixel) {
+        if (std::memcmp(&turned[pixel * 4], &expected[pixel * 4], 4) == 0) continue;
+        if (++differences <= 3)
+            ADD_FAILURE() << where << ": pixel " << pixel << " became " << Colour(&turned[pixel * 4])
+                          << " instead of " << Colour(&expected[pixel * 4]);
+    }
+    return differences;
+}
+
+// The bundled picture as the frame loop holds it: 32 bits, 1920 x 1080.
+std::vector<uint8_t> BundledPicture() {
+    const std::vector<uint8_t> bytes = ReadBytes(VELORIN_BUNDLED_PICTURE);
+    PixelImage image;
+    BmpInfo info;
+    EXPECT_EQ(DecodeBmp(bytes.data(), bytes.size(), image, info), DecodeStatus::Ok) << VELORIN_BUNDLED_PICTURE;
+    EXPECT_EQ(image.width, kPictureWidth);
+    EXPECT_EQ(image.height, kPictureHeight);
+    if (image.width != kPictureWidth || image.height != kPictureHeight) return {};
+    return image.bgra;
+}
+}  // namespace
+
+// Three pictures through two whole cycles and into a third: frames 1 to 150,
+// the file's pixels back at frames 71 and 142, the pass's state never reset.
+TEST(FastPassFrames, RealPicturesFrameAfterFrameEqualThePlainPass) {
+    SetExtendedPrecision();
+    constexpr int kReload = 71, kFrames = 150;
+    const PlainSteps& plain = PlainSteps::Get();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> pixels;
+    } pictures[] = {{"the bundled picture", BundledPicture()},
+                    {"a photo-like picture", PhotoLike()},
+                    {"random colours", RandomColours()}};
+    const std::vector<HueStepVariant> variants = AvailablePasses();
+    for (const auto& picture : pictures) {
+        ASSERT_EQ(picture.pixels.size(), kPicturePixels * 4) << picture.name;
+        // Every pass on a copy of its own, frame by frame beside the plain pass.
+        std::vector<PassUnderTest> passes(variants.begin(), variants.end());
+        std::vector<std::vector<uint8_t>> turned(passes.size(), picture.pixels);
+        std::vector<int> wrongFrames(passes.size());
+        std::vector<uint8_t> expected = picture.pixels;
+        for (int frame = 1, i = 0; frame <= kFrames; ++frame) {
+            if (++i == kReload) {
+                expected = picture.pixels;
+                for (auto& pixels : turned) pixels = picture.pixels;
+                i = 0;
+            }
+            for (int y = 0; y < kPictureHeight; ++y)
+                plain.TurnRow(&expected[size_t(y) * kPictureWidth * 4], kPictureWidth);
+            for (size_t p = 0; p < passes.size(); ++p) {
+                if (wrongFrames[p] >= 3) continue;
+                for (int y = 0; y < kPictureHeight; ++y)
+                    passes[p].Turn(&turned[p][size_t(y) * kPictureWidth * 4], kPictureWidth);
+                const std::string where =
+                    std::string(passes[p].Name()) + ", " + picture.name + ", frame " + std::to_string(frame);
+                wrongFrames[p] += CountDifferences(turned[p], expected, where) != 0;
+            }
+        }
+    }
+}
+
+// Every colour met again later in its row, inside one block of groups, at each
+// lane position: rows of sixteen colours, each followed by the same sixteen
+// rotated by one more place fifteen times (256 pixels). A pass that learns a
+// colour in one group and turns it from what it learnt in a later one is
+// checked here, whatever the vector width (4, 8 or 16 lanes).
+TEST(FastPassFrames, EveryColourMetAgainInTheSameBlockEqualsThePlainPass) {
+    SetExtendedPrecision();
+    constexpr uint32_t kColours = 16, kCopies = 16, kWidth = kColours * kCopies;
+    const PlainSteps& plain = PlainSteps::Get();
+    for (const HueStepVariant& variant : AvailablePasses()) {
+        PassUnderTest pass(variant);
+        std::vector<uint8_t> row(kWidth * 4), expected(kWidth * 4);
+        int wrongRows = 0;
+        for (uint32_t start = 0; start < (1u << 24) && wrongRows < 3; start += kColours) {
+            for (uint32_t copy = 0; copy < kCopies; ++copy)
+                for (uint32_t i = 0; i < kColours; ++i) {
+                    const uint32_t colour = start + (i + copy) % kColours;
+                    const uint8_t pixel[4] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16),
+                                              uint8_t(colour * 0x9Du)};
+                    std::memcpy(&row[(copy * kColours + i) * 4], pixel, 4);
+                }
+            expected = row;
+            plain.TurnRow(expected.data(), int(kWidth));
+            pass.Turn(row.data(), int(kWidth));
+            wrongRows += CountDifferences(row, expected, std::string(pass.Name()) + ", colours from " +
+                                                             std::to_string(start)) != 0;
+        }
+    }
+}
