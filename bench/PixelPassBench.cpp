@@ -196,6 +196,12 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--passes") {
+        // Every pass the frame loop can be given (VELORIN_PASS) and whether this processor runs it.
+        std::printf("plain yes\n");
+        for (const HueStepVariant& v : HueStepVariants()) std::printf("%s %s\n", v.name, v.available ? "yes" : "no");
+        return 0;
+    }
     if (argc > 1) onlyVariant = argv[1];
     SetExtendedPrecision();
     // The very first frame of the process, before anything else has run the pass;

@@ -1,9 +1,14 @@
 #include "PixelPass.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "ColourModel.h"
+#include "Exceptions.h"
 #include "FrameRules.h"
 #include "HueStepTable.h"
 #include "HueStepVariants.h"
+#include "Messages.h"
 
 void TurnHuesPlain(uint8_t* Line, int width) {
     for (int x = 0; x < width; ++x) {
@@ -33,24 +38,51 @@ std::array<HueStepVariant, 4> HueStepVariants() {
 }
 
 namespace {
-// The widest variant the processor has.
-const HueStepVariant& Widest() {
-    static const HueStepVariant widest = [] {
-        const auto variants = HueStepVariants();
-        HueStepVariant chosen = variants[0];
-        for (const HueStepVariant& variant : variants)
-            if (variant.available) chosen = variant;
-        return chosen;
-    }();
+struct Pass {
+    const char* name;
+    void (*turn)(uint8_t* Line, int width);
+    bool keepsTable;
+};
+
+Pass Of(const HueStepVariant& variant) { return {variant.name, variant.pass, variant.passOnTable != nullptr}; }
+
+Pass Widest() {
+    const auto variants = HueStepVariants();
+    Pass widest = Of(variants[0]);
+    for (const HueStepVariant& variant : variants)
+        if (variant.available) widest = Of(variant);
     return widest;
+}
+
+// Bytes outside ASCII are shown as U+FFFD.
+std::wstring Shown(const std::string& text) {
+    std::wstring shown;
+    for (unsigned char c : text) shown += c < 0x80 ? wchar_t(c) : L'\uFFFD';
+    return shown;
+}
+
+Pass Named(const std::string& name) {
+    if (name == "plain") return {"plain", TurnHuesPlain, false};
+    for (const HueStepVariant& variant : HueStepVariants())
+        if (name == variant.name && variant.available) return Of(variant);
+    throw Exception(Messages::Fill(Messages::kUnknownPass, {Shown(name), Shown(kPassVariable)}));
+}
+
+Pass& Chosen() {
+    static Pass chosen = Widest();
+    return chosen;
 }
 }  // namespace
 
-void TurnHues(uint8_t* Line, int width) {
-    static const auto pass = Widest().pass;
-    pass(Line, width);
+void ChooseTurnHues() {
+    const char* name = std::getenv(kPassVariable);
+    Chosen() = name && *name ? Named(name) : Widest();
 }
 
+void TurnHues(uint8_t* Line, int width) { Chosen().turn(Line, width); }
+
+const char* TurnHuesName() { return Chosen().name; }
+
 void PrepareTurnHues() {
-    if (Widest().passOnTable) PrepareHueStepTable();
+    if (Chosen().keepsTable) PrepareHueStepTable();
 }

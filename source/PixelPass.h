@@ -5,8 +5,22 @@
 
 #include <cstdint>
 
-// The frame loop's pass: several pixels at a time, the same results as the plain one.
+// The frame loop's pass: the one ChooseTurnHues chose, else the widest the
+// processor has (several pixels at a time, the same results as the plain one).
 void TurnHues(uint8_t* Line, int width);
+
+// The environment variable that names the frame loop's pass, for tests and
+// measurements: "plain" or a name of HueStepVariants ("SSE2", "SSE4.1+table",
+// "AVX2", "AVX-512"). Unset or empty: the widest the processor has.
+constexpr char kPassVariable[] = "VELORIN_PASS";
+
+// Chooses TurnHues's pass by kPassVariable, once, at the start of a run.
+// Throws Exception, naming it, for a name that is unknown or that this
+// processor cannot run: a pass is never replaced silently.
+void ChooseTurnHues();
+
+// The name of TurnHues's pass, as kPassVariable names it.
+const char* TurnHuesName();
 
 // Gets TurnHues ready before the first frame: where it keeps a table of the
 // colours met, the table is allocated and each of its pages touched here.

@@ -44,9 +44,10 @@ bool BeendenX = false;
 bool Schliessbar = false;
 
 namespace {
-// Whether FormCreate got past loading the picture. When the load fails, the
-// rest of the set-up never runs; the run then ends once the report is closed.
-bool PictureLoaded = false;
+// Whether FormCreate got past choosing the pixel pass and loading the picture.
+// When either fails, the rest of the set-up never runs; the run then ends once
+// the report is closed.
+bool SetUpDone = false;
 
 std::wstring PictureFileName() { return ExtractFilePath(ParamStr(0)) + L"Screensaver.bmp"; }
 
@@ -68,8 +69,9 @@ void TForm6::Publish(TPublisher& p) {
 void TForm6::FormCreate(TObject*) {
     SetHeight(Screen->Height());
     SetWidth(Screen->Width());
+    ChooseTurnHues();  // a pass named in VELORIN_PASS that cannot run is reported here
     Image1->Picture()->LoadFromFile(PictureFileName());
-    PictureLoaded = true;
+    SetUpDone = true;
     SetCursor(crNone);
     BeendenX = false;
     Label1->SetWidth(30);
@@ -104,8 +106,8 @@ void TForm6::PreviewSetUp() {
 }
 
 void TForm6::FormActivate(TObject*) {
-    if (!PictureLoaded) {
-        // The picture failed to load and its report is closed: the run ends,
+    if (!SetUpDone) {
+        // The pass or the picture was refused and its report is closed: the run ends,
         // as the watchdog ends it when it ticks while the report is open.
         BeendenX = true;
         Application->Terminate();

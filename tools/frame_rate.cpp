@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "Exceptions.h"
 #include "FpuControl.h"
 #include "FrameRules.h"
-#include "HueStepVariants.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 
@@ -79,13 +79,6 @@ double PassSeconds(std::vector<uint8_t> pixels) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-const char* PassName() {
-    const char* name = "";
-    for (const HueStepVariant& variant : HueStepVariants())
-        if (variant.available) name = variant.name;
-    return name;
 }
 
 std::string ReadAll(const std::wstring& path) {
@@ -151,6 +144,12 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     const std::map<COLORREF, int> cycle = RedCycle();
+    try {
+        ChooseTurnHues();  // the saver's pass, as VELORIN_PASS names it for both
+    } catch (const Exception&) {
+        std::fprintf(stderr, "VELORIN_PASS names no pass that this processor runs\n");
+        return 2;
+    }
     const double pass = PassSeconds(PhotoLike());
 
     LARGE_INTEGER frequency, start, now, firstFrame = {}, cpuFrom = {};
@@ -212,8 +211,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  each frame                     %8.2f ms\n", 1000 / rate);
     std::printf("  the saver's CPU time           %8.2f ms a frame, %.0f %% of one core\n", 1000 * cpuPerFrame,
                 100 * cpuShare);
-    std::printf("  the pass alone (%s)%*s%8.2f ms a frame, timed here before the run\n", PassName(),
-                int(14 - std::strlen(PassName())), "", 1000 * pass);
+    std::printf("  the pass alone (%s)%*s%8.2f ms a frame, timed here before the run\n", TurnHuesName(),
+                int(14 - std::strlen(TurnHuesName())), "", 1000 * pass);
     std::printf("  outside the pass               %8.2f ms a frame of CPU time (paint, message pump, reloads)\n",
                 1000 * (cpuPerFrame - pass));
     return 0;

@@ -18,6 +18,8 @@ inline constexpr wchar_t kResourceNotFound[] = L"Ressource %s wurde nicht gefund
 inline constexpr wchar_t kClassNotFound[] = L"Klasse %s nicht gefunden";
 inline constexpr wchar_t kHandlerNotFound[] = L"Methode %s nicht gefunden";
 inline constexpr wchar_t kWindowNotCreated[] = L"Fenster konnte nicht erzeugt werden";
+inline constexpr wchar_t kUnknownPass[] =
+    L"Der Pixel-Pass \u201e%s\u201c (%s) ist unbekannt oder auf diesem Prozessor nicht verf\u00fcgbar";  // name, variable
 inline constexpr wchar_t kUnknownError[] = L"Unbekannter Fehler";
 
 // The pattern with each %s replaced by the next value; values are not searched.

@@ -168,10 +168,21 @@ def wait_for(condition, timeout, interval=0.1):
 
 # --- the saver ----------------------------------------------------------------
 
+PIXEL_BENCH = os.path.join(ROOT, "build", "native", "pixel_bench")
+
+
+def pixel_passes():
+    """{name: whether this processor runs it} for every pixel pass the saver has."""
+    out = run([PIXEL_BENCH, "--passes"], CHECK_LIMIT, text=True, check=True).stdout
+    return {name: available == "yes" for name, available in (line.split() for line in out.splitlines())}
+
+
 class Saver:
     """Velorin.scr copied into a folder of its own, with or without a picture file."""
 
-    def __init__(self, picture=None, folder="Bildschirmschoner Grüße"):
+    def __init__(self, picture=None, folder="Bildschirmschoner Grüße", pixel_pass=None):
+        # pixel_pass: the pass the saver runs (VELORIN_PASS), by the names pixel_passes() gives.
+        self.pixel_pass = pixel_pass
         self.root = tempfile.mkdtemp(prefix="velorin-e2e-")
         self.folder = os.path.join(self.root, folder)
         os.makedirs(self.folder)
@@ -188,10 +199,18 @@ class Saver:
     def windows_picture_path(self):
         return "Z:" + self.picture_path.replace("/", "\\")
 
+    def environment(self):
+        env = dict(os.environ)
+        env.pop("VELORIN_PASS", None)
+        if self.pixel_pass is not None:
+            env["VELORIN_PASS"] = self.pixel_pass
+        return env
+
     def start(self, *args):
         # Started from another folder: the picture is found beside the program.
         self.process = subprocess.Popen(["wine", os.path.join(self.folder, "Velorin.scr"), *args],
-                                        cwd=self.root, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        cwd=self.root, env=self.environment(),
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
     def wait_shown(self, timeout=20):
@@ -226,6 +245,7 @@ class PlacedSaver(Saver):
 
     def __init__(self, picture, prefix, folder, picture_folder=None):
         self.prefix = prefix
+        self.pixel_pass = None
         self.root = tempfile.mkdtemp(prefix="velorin-e2e-")  # the working folder, not the program's
         self.windows_folder = folder
         self.folder = self.unix_path(folder)
@@ -258,7 +278,7 @@ class PlacedSaver(Saver):
 
     def start(self, *args):
         # The prefix knows whether it is 32-bit or 64-bit; a WINEARCH for another one would stop Wine.
-        env = {name: value for name, value in os.environ.items() if name != "WINEARCH"}
+        env = {name: value for name, value in self.environment().items() if name != "WINEARCH"}
         env["WINEPREFIX"] = self.prefix
         self.process = subprocess.Popen(["wine", self.windows_folder + "\\Velorin.scr", *args], cwd=self.root,
                                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

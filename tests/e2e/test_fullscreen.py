@@ -2,23 +2,27 @@
 import time
 import unittest
 
-from saver import (SCREEN, Saver, blocks, bmp24, bmp8, frame_steps, pixel_of, ppm, random_colours,
+from saver import (SCREEN, Saver, blocks, bmp24, bmp8, frame_steps, pixel_of, pixel_passes, ppm, random_colours,
                    read_report, saver_window, screenshot, wait_for, window_geometry)
 
 WHITE = (255, 255, 255)
 
 
+def steps_seen(test, picture_ppm, count=3, pause=0.7):
+    """Screenshots at different moments; each must be an exact frame."""
+    seen = []
+    for _ in range(count):
+        time.sleep(pause)
+        steps = frame_steps(picture_ppm, screenshot())
+        test.assertIsInstance(steps, int, "the screen is no frame of the animation: %s" % steps)
+        test.assertGreaterEqual(steps, 1, "the picture is shown without its first hue step")
+        seen.append(steps)
+    return seen
+
+
 class AnimatedPicture(unittest.TestCase):
     def steps_seen(self, saver, picture_ppm, count=3, pause=0.7):
-        """Screenshots at different moments; each must be an exact frame."""
-        seen = []
-        for _ in range(count):
-            time.sleep(pause)
-            steps = frame_steps(picture_ppm, screenshot())
-            self.assertIsInstance(steps, int, "the screen is no frame of the animation: %s" % steps)
-            self.assertGreaterEqual(steps, 1, "the picture is shown without its first hue step")
-            seen.append(steps)
-        return seen
+        return steps_seen(self, picture_ppm, count, pause)
 
     def test_small_picture_covers_screen_and_frames_advance(self):
         w, h = 160, 120
@@ -55,6 +59,44 @@ class AnimatedPicture(unittest.TestCase):
             for point in [(0, 0), (959, 539), (1919, 1079), (1500, 100)]:
                 self.assertEqual(pixel_of(shot, *point), WHITE, point)
             self.assertTrue(saver.running())
+
+
+class EveryPixelPass(unittest.TestCase):
+    """The saver on each of its pixel passes, chosen by VELORIN_PASS: every one this
+    processor runs shows exact frames that advance; any other name is refused with a
+    report that names it, and the run ends after OK."""
+
+    def test_each_pass_shows_exact_frames(self):
+        w, h = 160, 120
+        grain = random_colours(4, w, h)
+        # Smooth colours with a little grain, as in a photograph, and noise below.
+        def pixel(x, y):
+            if y >= 80:
+                return grain(x, y)
+            r, g, b = grain(x, y)
+            return (40 + x + r % 5, 200 - y + g % 5, 90 + (x + y) // 2 + b % 5)
+        passes = pixel_passes()
+        self.assertIn("plain", passes)
+        self.assertIn("SSE2", passes)
+        for name in [name for name, available in passes.items() if available]:
+            with self.subTest(pixel_pass=name), Saver(bmp24(w, h, pixel), pixel_pass=name).start() as saver:
+                self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
+                seen = steps_seen(self, ppm(w, h, pixel), count=4)
+                self.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
+                self.assertIsNone(read_report())
+                self.assertTrue(saver.running())
+
+    def test_a_pass_that_cannot_run_is_refused_by_name(self):
+        names = ["AVX9", "sse2"] + [name for name, available in pixel_passes().items() if not available]
+        for name in names:
+            with self.subTest(pixel_pass=name), Saver(bmp24(8, 8, lambda x, y: (200, 10, 10)),
+                                                        pixel_pass=name).start() as saver:
+                report = wait_for(read_report, 20)
+                self.assertIsNotNone(report, "no report appeared")
+                self.assertEqual(report["text"], "Der Pixel-Pass \u201e%s\u201c (VELORIN_PASS) ist unbekannt oder "
+                                                 "auf diesem Prozessor nicht verfügbar." % name)
+                read_report(close=True)
+                self.assertEqual(saver.wait_exit(20), 0)
 
 
 class FailedLoad(unittest.TestCase):

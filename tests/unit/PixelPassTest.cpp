@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "Exceptions.h"
 #include "FpuControl.h"
 #include "HueStepVariants.h"
 #include "HueStepTable.h"
@@ -288,4 +292,61 @@ TEST(PixelPass, TouchingTheTablePagesKeepsItsEntries) {
     const std::vector<uint8_t> entries = table;
     TouchTablePages(table.data());
     EXPECT_TRUE(table == entries) << "touching the pages changed entries";
+}
+
+namespace {
+// Sets or, with nullptr, removes an environment variable of this process.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+#endif
+}
+}  // namespace
+
+// The frame loop's pass by name: each one this processor has is taken as
+// named; one it lacks, or a name no pass has, is refused with a message that
+// names it, never replaced by another.
+TEST(PixelPass, ChooseTurnHuesTakesThePassNamedOrRefusesIt) {
+    std::vector<std::pair<std::string, bool>> names = {{"plain", true}};
+    std::string widest;
+    for (const HueStepVariant& variant : HueStepVariants()) {
+        names.push_back({variant.name, variant.available});
+        if (variant.available) widest = variant.name;
+    }
+    for (const char* unknown : {"AVX9", "sse2", " SSE2", "SSE2 ", "SSE4.1", "Plain"}) names.push_back({unknown, false});
+    for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+        SetVariable(kPassVariable, unset);
+        ChooseTurnHues();
+        EXPECT_EQ(TurnHuesName(), widest) << "with " << kPassVariable << (unset ? " empty" : " unset");
+    }
+    for (const auto& [name, available] : names) {
+        SetVariable(kPassVariable, name.c_str());
+        if (available) {
+            ChooseTurnHues();
+            EXPECT_EQ(TurnHuesName(), name);
+            std::vector<uint8_t> row = {0, 0, 255, 0, 9, 9, 9, 7}, expected = row;
+            TurnHuesPlain(expected.data(), 2);
+            TurnHues(row.data(), 2);
+            EXPECT_EQ(row, expected) << name;
+            continue;
+        }
+        const std::string before = TurnHuesName();
+        try {
+            ChooseTurnHues();
+            ADD_FAILURE() << "\"" << name << "\" was taken as " << TurnHuesName();
+        } catch (const Exception& refused) {
+            const std::wstring message = refused.Message();
+            EXPECT_NE(message.find(L"\u201e" + std::wstring(name.begin(), name.end()) + L"\u201c"), std::wstring::npos)
+                << "the refusal does not name \"" << name << "\"";
+            EXPECT_NE(message.find(L"VELORIN_PASS"), std::wstring::npos);
+        }
+        EXPECT_EQ(TurnHuesName(), before) << "a refused name changed the pass";
+    }
+    SetVariable(kPassVariable, nullptr);
+    ChooseTurnHues();
 }
