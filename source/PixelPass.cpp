@@ -9,6 +9,7 @@
 #include "HueStepTable.h"
 #include "HueStepVariants.h"
 #include "Messages.h"
+#include "TextConversion.h"
 
 void TurnHuesPlain(uint8_t* Line, int width) {
     for (int x = 0; x < width; ++x) {
@@ -54,18 +55,11 @@ Pass Widest() {
     return widest;
 }
 
-// Bytes outside ASCII are shown as U+FFFD.
-std::wstring Shown(const std::string& text) {
-    std::wstring shown;
-    for (unsigned char c : text) shown += c < 0x80 ? wchar_t(c) : L'\uFFFD';
-    return shown;
-}
-
 Pass Named(const std::string& name) {
     if (name == "plain") return {"plain", TurnHuesPlain, false};
     for (const HueStepVariant& variant : HueStepVariants())
         if (name == variant.name && variant.available) return Of(variant);
-    throw Exception(Messages::Fill(Messages::kUnknownPass, {Shown(name), Shown(kPassVariable)}));
+    throw Exception(Messages::Fill(Messages::kUnknownPass, {WideFromUtf8(name), WideFromUtf8(kPassVariable)}));
 }
 
 Pass& Chosen() {

@@ -1,14 +1,7 @@
 #include "Exceptions.h"
 
 #include "Messages.h"
-
-namespace {
-std::wstring Widen(const char* text) {
-    std::wstring result;
-    for (const char* p = text; *p; ++p) result += static_cast<wchar_t>(static_cast<unsigned char>(*p));
-    return result;
-}
-}  // namespace
+#include "TextConversion.h"
 
 EFOpenError::EFOpenError(const std::wstring& fileName, const std::wstring& systemText)
     : Exception(Messages::Fill(Messages::kFOpenError, {fileName, systemText})) {}
@@ -20,4 +13,4 @@ EInvalidGraphic::EInvalidGraphic() : Exception(Messages::kInvalidBitmap) {}
 EOutOfMemory::EOutOfMemory() : Exception(Messages::kOutOfMemory) {}
 
 EAssertionFailed::EAssertionFailed(const char* file, int line)
-    : Exception(Messages::Fill(Messages::kAssertionFailed, {Widen(file), std::to_wstring(line)})) {}
+    : Exception(Messages::Fill(Messages::kAssertionFailed, {WideFromUtf8(file), std::to_wstring(line)})) {}

@@ -17,7 +17,9 @@ inline constexpr wchar_t kInvalidLayout[] = L"Das Layout ist in Zeile %s ung\u00
 inline constexpr wchar_t kResourceNotFound[] = L"Ressource %s wurde nicht gefunden";
 inline constexpr wchar_t kClassNotFound[] = L"Klasse %s nicht gefunden";
 inline constexpr wchar_t kHandlerNotFound[] = L"Methode %s nicht gefunden";
-inline constexpr wchar_t kWindowNotCreated[] = L"Fenster konnte nicht erzeugt werden";
+inline constexpr wchar_t kWindowNotCreated[] = L"Fenster konnte nicht erzeugt werden. %s";  // system text
+inline constexpr wchar_t kWindowClassNotRegistered[] =
+    L"Fensterklasse %s konnte nicht registriert werden. %s";  // class name, system text
 inline constexpr wchar_t kUnknownPass[] =
     L"Der Pixel-Pass \u201e%s\u201c (%s) ist unbekannt oder auf diesem Prozessor nicht verf\u00fcgbar";  // name, variable
 inline constexpr wchar_t kUnknownError[] = L"Unbekannter Fehler";

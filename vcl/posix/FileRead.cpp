@@ -7,16 +7,12 @@
 #include <memory>
 
 #include "Exceptions.h"
+#include "TextConversion.h"
 
 namespace {
 std::string Narrow(const std::wstring& text) {
     std::string result;
     for (wchar_t c : text) result += c < 128 ? char(c) : '?';
-    return result;
-}
-std::wstring Widen(const char* text) {
-    std::wstring result;
-    for (const char* p = text; *p; ++p) result += wchar_t(static_cast<unsigned char>(*p));
     return result;
 }
 
@@ -29,7 +25,7 @@ using OwnedFile = std::unique_ptr<FILE, FileCloser>;
 
 std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
     OwnedFile file(std::fopen(Narrow(fileName).c_str(), "rb"));
-    if (!file) throw EFOpenError(fileName, Widen(std::strerror(errno)));
+    if (!file) throw EFOpenError(fileName, WideFromUtf8(std::strerror(errno)));
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     size_t n;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "TextConversion.h"
+
 namespace {
 constexpr int kStoredDpi = 96;
 constexpr int kStoredTextHeight = 13;
@@ -20,7 +22,7 @@ void ScaleGeometry(LayoutObject& object, int textHeight) {
 
 int TextHeightAt(const LayoutObject& layout, int fontHeight) {
     const LayoutValue* face = layout.Find("Font.Name");
-    std::wstring name = face ? std::wstring(face->text.begin(), face->text.end()) : L"Tahoma";
+    const std::wstring name = face ? WideFromUtf8(face->text) : L"Tahoma";
     HFONT font = ::CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, name.c_str());
     HDC dc = ::GetDC(nullptr);
     HGDIOBJ previous = ::SelectObject(dc, font);

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Exceptions.h"
 #include "Messages.h"
+#include "TextConversion.h"
 
 namespace {
 int openReports = 0;
@@ -33,9 +34,7 @@ void ReportCurrentException() {
     } catch (const std::bad_alloc&) {
         ShowReport(EOutOfMemory().Message());
     } catch (const std::exception& e) {
-        std::wstring text;
-        for (const char* p = e.what(); *p; ++p) text += wchar_t(static_cast<unsigned char>(*p));
-        ShowReport(text);
+        ShowReport(WideFromUtf8(e.what()));
     } catch (...) {
         ShowReport(Messages::kUnknownError);
     }

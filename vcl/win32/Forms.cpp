@@ -6,16 +6,10 @@
 #include "ExceptionReport.h"
 #include "Exceptions.h"
 #include "Messages.h"
+#include "TextConversion.h"
+#include "WindowErrors.h"
 
 namespace {
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return L"";
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &w[0], n);
-    return w;
-}
-
 std::string LoadLayoutResource(const std::wstring& name) {
     HMODULE module = ::GetModuleHandleW(nullptr);
     HRSRC resource = ::FindResourceW(module, name.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
@@ -37,7 +31,7 @@ COLORREF ColourFromLayout(const LayoutValue& value) {
 template <class Handler>
 const Handler& Published(const std::map<std::string, Handler>& handlers, const std::string& name) {
     auto found = handlers.find(name);
-    if (found == handlers.end()) throw Exception(Messages::Fill(Messages::kHandlerNotFound, {Widen(name)}));
+    if (found == handlers.end()) throw Exception(Messages::Fill(Messages::kHandlerNotFound, {WideFromUtf8(name)}));
     return found->second;
 }
 
@@ -84,7 +78,7 @@ COLORREF TForm::ReadFormProperties(const LayoutObject& layout, TPublisher& publi
         else if (name == "Top") top_ = int(value.integer);
         else if (name == "ClientWidth") width_ = int(value.integer);
         else if (name == "ClientHeight") height_ = int(value.integer);
-        else if (name == "Caption") caption_ = Widen(value.text);
+        else if (name == "Caption") caption_ = WideFromUtf8(value.text);
         else if (name == "Color") colour = ColourFromLayout(value);
         else if (name == "BorderStyle") borderStyle_ = value.text == "bsNone" ? bsNone : bsSizeable;
         else if (name == "OnCreate") OnCreate = Published(publisher.notify_, value.text);
@@ -107,7 +101,7 @@ void TForm::ReadComponents(const std::vector<LayoutObject>& children, TPublisher
             timers.push_back(timer.get());
             component = std::move(timer);
         } else {
-            throw Exception(Messages::Fill(Messages::kClassNotFound, {Widen(child.className)}));
+            throw Exception(Messages::Fill(Messages::kClassNotFound, {WideFromUtf8(child.className)}));
         }
         component->Name = child.name;
         auto field = publisher.fields_.find(child.name);
@@ -152,7 +146,7 @@ void TForm::CreateHandle() {
         wc.hInstance = instance;
         wc.hIcon = ::LoadIconW(instance, L"MAINICON");
         wc.lpszClassName = className_.c_str();
-        ::RegisterClassExW(&wc);
+        if (!::RegisterClassExW(&wc)) ThrowWindowClassNotRegistered(className_);
     }
     DWORD style = borderStyle_ == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW;
     DWORD exStyle = onTaskBar_ ? WS_EX_APPWINDOW : 0;
@@ -160,7 +154,7 @@ void TForm::CreateHandle() {
     ::AdjustWindowRectEx(&r, style, FALSE, exStyle);
     handle_ = ::CreateWindowExW(exStyle, className_.c_str(), caption_.c_str(), style | WS_CLIPCHILDREN, left_,
                                 top_, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
-    if (!handle_) throw Exception(Messages::kWindowNotCreated);
+    if (!handle_) ThrowWindowNotCreated();
     RECT window;
     ::GetWindowRect(handle_, &window);
     width_ = window.right - window.left;

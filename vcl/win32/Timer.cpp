@@ -1,6 +1,7 @@
 #include "Timer.h"
 
 #include "ExceptionReport.h"
+#include "WindowErrors.h"
 
 namespace {
 const wchar_t kTimerClass[] = L"VelorinTimerWindow";
@@ -12,7 +13,7 @@ void RegisterTimerClass(WNDPROC windowProc) {
     wc.lpfnWndProc = windowProc;
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = kTimerClass;
-    ::RegisterClassW(&wc);
+    if (!::RegisterClassW(&wc)) ThrowWindowClassNotRegistered(kTimerClass);
     registered = true;
 }
 }  // namespace
@@ -21,6 +22,7 @@ TTimer::TTimer() {
     RegisterTimerClass(&TTimer::WindowProc);
     window_ = ::CreateWindowExW(0, kTimerClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
+    if (!window_) ThrowWindowNotCreated();
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
