@@ -163,10 +163,15 @@ DisplayOffRun WatchDisplayOff(HDC screen, const std::map<COLORREF, int>& cycle, 
     DisplayOffRun run;
     HWND window = FindWindowW(L"TForm6", nullptr);
     if (!window || !SendPowerSetting(window, GUID_CONSOLE_DISPLAY_STATE, 0)) return run;
-    Sleep(250);  // the frame under way when the message came ends
+    // The frame under way when the message came may still end.
+    run.restingAt = CyclePosition(screen, cycle);
+    for (int settle = 0, was = -1; settle < 40 && run.restingAt != was; ++settle) {
+        was = run.restingAt;
+        Sleep(250);
+        run.restingAt = CyclePosition(screen, cycle);
+    }
     LARGE_INTEGER frequency, from, now;
     QueryPerformanceFrequency(&frequency);
-    run.restingAt = CyclePosition(screen, cycle);
     const double cpuFrom = CpuSeconds(process, linuxStat);
     QueryPerformanceCounter(&from);
     int shown = run.restingAt;
