@@ -8,7 +8,8 @@
 // Frame pace: after each frame's ProcessMessages, TFramePace waits until
 // 1/kMostFramesPerSecond after the frame started; TMessageWaiter is its clock
 // and its wait (Application->WaitForMessage), and it handles every message that
-// comes meanwhile at once.
+// comes meanwhile at once. While the system reports the display off, no frame
+// is made: the pace sleeps until a message comes.
 // Events: a message -> TApplication::ProcessMessage -> TForm::WindowProc ->
 // TForm::HandleMessage -> the handler that resources/TForm6.layout names and
 // Publish binds by name -> BeendenX and Application->Terminate -> the quit
@@ -160,5 +161,11 @@ void TForm6::Proggy() {
         Image1->Invalidate();
         Application->ProcessMessages();
         pace.WaitForNextFrame(BeendenX);
+        // While the display is off nobody sees a frame: none is made, no file
+        // is read, and the loop sleeps until a message comes (a key, the
+        // pointer, the watchdog's tick, the display coming back). The saver
+        // never holds the display awake: it sets no ES_DISPLAY_REQUIRED and
+        // makes no power request, so the system turns it off as its plan says.
+        pace.WaitWhilePaused(DisplayOff(), BeendenX);
     } while (!BeendenX);
 }

@@ -4,7 +4,11 @@
 // shows a known colour for each frame of a cycle, so the colours seen give the
 // time to the first animated frame and the frames per second.
 //
-//   frame_rate.exe DIRECTORY\Velorin.scr SECONDS
+//   frame_rate.exe DIRECTORY\Velorin.scr SECONDS [OFF_SECONDS]
+//
+// With OFF_SECONDS it then tells the saver that the display went off, as the
+// system tells it, watches the corner and the saver's CPU time for that long,
+// tells it that the display is back and reads which frame comes next.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "DisplayPowerMessage.h"
 #include "Exceptions.h"
 #include "FpuControl.h"
 #include "FrameRules.h"
@@ -128,16 +133,73 @@ double CpuSeconds(HANDLE process, const std::wstring& linuxStat) {
     auto seconds = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
     return seconds(kernel) + seconds(user);
 }
+
+// The saver while the display is off, and the frame that comes when it is back.
+struct DisplayOffRun {
+    bool told = false;     // both messages reached the saver
+    double seconds = 0;    // watched while off
+    long changes = 0;      // frames seen meanwhile
+    double cpuShare = 0;
+    int restingAt = 0;     // the cycle's frame on the screen while off
+    int next = 0;          // the first frame after the display came back, 0 if none came
+    int expectedNext = 0;
+    double nextAfterMs = 0;
+};
+
+int CyclePosition(HDC screen, const std::map<COLORREF, int>& cycle) {
+    auto seen = cycle.find(GetPixel(screen, kSampleX, kSampleY) & 0xFFFFFF);
+    return seen == cycle.end() ? 0 : seen->second;
+}
+
+DisplayOffRun WatchDisplayOff(HDC screen, const std::map<COLORREF, int>& cycle, HANDLE process,
+                              const std::wstring& linuxStat, double seconds, int cycleLength) {
+    DisplayOffRun run;
+    HWND window = FindWindowW(L"TForm6", nullptr);
+    if (!window || !SendPowerSetting(window, GUID_CONSOLE_DISPLAY_STATE, 0)) return run;
+    // The frame under way when the message came may still end.
+    run.restingAt = CyclePosition(screen, cycle);
+    for (int settle = 0, was = -1; settle < 40 && run.restingAt != was; ++settle) {
+        was = run.restingAt;
+        Sleep(250);
+        run.restingAt = CyclePosition(screen, cycle);
+    }
+    LARGE_INTEGER frequency, from, now;
+    QueryPerformanceFrequency(&frequency);
+    const double cpuFrom = CpuSeconds(process, linuxStat);
+    QueryPerformanceCounter(&from);
+    int shown = run.restingAt;
+    do {
+        Sleep(10);  // leaves the processor to the saver, if it wanted it
+        const int position = CyclePosition(screen, cycle);
+        if (position != shown) ++run.changes;
+        shown = position;
+        QueryPerformanceCounter(&now);
+    } while (Seconds(from, now, frequency) < seconds);
+    run.seconds = Seconds(from, now, frequency);
+    run.cpuShare = (CpuSeconds(process, linuxStat) - cpuFrom) / run.seconds;
+
+    run.expectedNext = run.restingAt == cycleLength ? 1 : run.restingAt + 1;
+    if (!SendPowerSetting(window, GUID_CONSOLE_DISPLAY_STATE, 1)) return run;
+    run.told = true;
+    QueryPerformanceCounter(&from);
+    do {
+        run.next = CyclePosition(screen, cycle);
+        QueryPerformanceCounter(&now);
+    } while ((run.next == shown || run.next == 0) && Seconds(from, now, frequency) < 10);
+    if (run.next == shown) run.next = 0;
+    run.nextAfterMs = 1000 * Seconds(from, now, frequency);
+    return run;
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: frame_rate.exe DIRECTORY\\Velorin.scr SECONDS\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: frame_rate.exe DIRECTORY\\Velorin.scr SECONDS [OFF_SECONDS]\n");
         return 2;
     }
     SetExtendedPrecision();
     const std::wstring saver = argv[1];
-    const double seconds = _wtof(argv[2]);
+    const double seconds = _wtof(argv[2]), offSeconds = argc > 3 ? _wtof(argv[3]) : 0;
     const std::wstring directory = saver.substr(0, saver.find_last_of(L"\\/") + 1);
     if (!WritePicture(directory + L"Screensaver.bmp")) {
         std::fprintf(stderr, "cannot write the picture beside the saver\n");
@@ -193,8 +255,11 @@ int wmain(int argc, wchar_t** argv) {
         position = seen->second;
     } while (Seconds(position ? firstFrame : start, now, frequency) < seconds &&
              Seconds(start, now, frequency) < seconds + 30);
-    ReleaseDC(nullptr, screen);
     const double cpu = CpuSeconds(process.hProcess, linuxStat) - cpuAtFirstFrame;
+    DisplayOffRun off;
+    if (position && offSeconds > 0)
+        off = WatchDisplayOff(screen, cycle, process.hProcess, linuxStat, offSeconds, cycleLength);
+    ReleaseDC(nullptr, screen);
     TerminateProcess(process.hProcess, 0);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -215,5 +280,20 @@ int wmain(int argc, wchar_t** argv) {
                 int(14 - std::strlen(TurnHuesName())), "", 1000 * pass);
     std::printf("  outside the pass               %8.2f ms a frame of CPU time (paint, message pump, reloads)\n",
                 1000 * (cpuPerFrame - pass));
+    if (offSeconds <= 0) return 0;
+    if (!off.told) {
+        std::fprintf(stderr, "the display power messages did not reach the saver\n");
+        return 1;
+    }
+    std::printf("display off (told as the system tells it) for %.1f s\n", off.seconds);
+    std::printf("                                  display on  display off\n");
+    std::printf("  frames/s                         %8.1f     %8.1f  (%ld frames seen while off)\n", rate,
+                off.changes / off.seconds, off.changes);
+    std::printf("  the saver's CPU, share of a core %8.1f %%   %8.1f %%\n", 100 * cpuShare, 100 * off.cpuShare);
+    if (off.next)
+        std::printf("display on again: frame %d of the cycle %.0f ms later, after frame %d (the next: %d)\n",
+                    off.next, off.nextAfterMs, off.restingAt, off.expectedNext);
+    else
+        std::printf("display on again: no frame within %.0f ms\n", off.nextAfterMs);
     return 0;
 }

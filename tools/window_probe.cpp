@@ -15,11 +15,18 @@
 //       Holds FILE open without sharing it for SECONDS.
 //   window_probe.exe errortext CODE
 //       The system's text for an error code, as the saver reports it.
+//   window_probe.exe display VALUE [console|monitor|other]
+//       Sends the saver's window a display power notification as the system
+//       does: the display state (0 off, 1 on, 2 dimmed), the monitor power (0
+//       off, 1 on) or another power setting, the power source. Prints sent=1 once
+//       the saver has handled it.
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <string>
+
+#include "DisplayPowerMessage.h"
 
 namespace {
 struct Report {
@@ -157,6 +164,15 @@ int wmain(int argc, wchar_t** argv) {
         CloseHandle(process);
         return 0;
     }
+    if (command == L"display" && argc > 2) {
+        const std::wstring kind = argc > 3 ? argv[3] : L"console";
+        const GUID& setting = kind == L"monitor" ? GUID_MONITOR_POWER_ON
+                              : kind == L"other" ? GUID_ACDC_POWER_SOURCE
+                                                 : GUID_CONSOLE_DISPLAY_STATE;
+        const bool sent = SendPowerSetting(saver, setting, DWORD(_wtoi(argv[2])));
+        std::printf("sent=%d\n", sent ? 1 : 0);
+        return sent ? 0 : 1;
+    }
     if (command == L"saver") {
         RECT r;
         GetWindowRect(saver, &r);
@@ -166,6 +182,6 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     std::printf("usage: window_probe.exe report [--close] | hide | saver | resources | lock FILE SECONDS |"
-                " errortext CODE\n");
+                " errortext CODE | display VALUE [console|monitor|other]\n");
     return 2;
 }

@@ -12,3 +12,10 @@ void TFramePace::WaitForNextFrame(const bool& stop) {
     for (int64_t now = waiter_.Now(); !stop && now < next; now = waiter_.Now())
         if (waiter_.WaitForMessage(next - now)) waiter_.ProcessMessages();
 }
+
+void TFramePace::WaitWhilePaused(const bool& paused, const bool& stop) {
+    while (paused && !stop) {
+        waiter_.WaitForMessageWithoutTimeLimit();
+        waiter_.ProcessMessages();
+    }
+}

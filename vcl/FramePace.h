@@ -1,6 +1,7 @@
 // A ceiling on the frame rate: a frame starts no sooner than one period after
 // the previous frame started. While it waits, every message is handled as soon
 // as it arrives. A frame that took a period or longer waits not at all.
+// While paused, no frame starts at all, and the wait has no time limit.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@ public:
     // Returns true as soon as a message is waiting, false once about `ticks` have
     // passed with none. It may end a little early: the pace then waits again.
     virtual bool WaitForMessage(int64_t ticks) = 0;
+    // Returns only once a message is waiting, however long that takes.
+    virtual void WaitForMessageWithoutTimeLimit() = 0;
     virtual void ProcessMessages() = 0;
 };
 
@@ -25,6 +28,10 @@ public:
     void FrameStarts();
     // Returns once the next frame may start, or as soon as `stop` is true.
     void WaitForNextFrame(const bool& stop);
+    // Returns once `paused` is false or `stop` is true, which only a message
+    // can change: in between it sleeps until a message comes and handles it.
+    // The frame after a pause starts at once; none is made up for the time paused.
+    void WaitWhilePaused(const bool& paused, const bool& stop);
 
     int64_t Period() const { return period_; }
 

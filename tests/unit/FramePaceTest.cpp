@@ -21,9 +21,13 @@ public:
     std::vector<int64_t> arrivals;  // in order
     bool stopOnMessage = false;
     bool* stop = nullptr;
+    // The message of that number (from 1) ends the pause, or stops the saver.
+    size_t resumeOnMessage = 0, stopOnMessageNumber = 0;
+    bool* paused = nullptr;
 
     std::vector<int64_t> handledAt;
     int waits = 0;
+    int untimedWaits = 0;
 
     int64_t Now() override { return now; }
     int64_t TicksPerSecond() override { return kMicroseconds; }
@@ -40,10 +44,22 @@ public:
         return false;
     }
 
+    void WaitForMessageWithoutTimeLimit() override {
+        ++untimedWaits;
+        if (MessageQueued()) return;
+        if (next_ < arrivals.size()) {
+            now = arrivals[next_];
+            return;
+        }
+        ADD_FAILURE() << "a wait for a message that never comes";
+        *stop = true;
+    }
+
     void ProcessMessages() override {
         for (; MessageQueued(); ++next_) {
             handledAt.push_back(now);
-            if (stopOnMessage) *stop = true;
+            if (stopOnMessage || next_ + 1 == stopOnMessageNumber) *stop = true;
+            if (next_ + 1 == resumeOnMessage) *paused = false;
         }
     }
 
@@ -159,6 +175,80 @@ TEST(FramePace, AWaitThatEndsEarlyIsWaitedAgainUntilThePeriodIsOver) {
     EXPECT_EQ(waiter.now, kPeriod);
     EXPECT_EQ(waiter.handledAt, std::vector<int64_t>{2500});
     EXPECT_GT(waiter.waits, 2);
+}
+
+TEST(FramePace, APauseSleepsUntilAMessageEndsIt) {
+    constexpr int64_t kSecond = kMicroseconds;
+    struct Case {
+        const char* what;
+        bool pausedBefore, stoppedBefore;
+        std::vector<int64_t> arrivals;  // from the pause's start
+        size_t resumeOnMessage, stopOnMessage;
+        int64_t returnsAt;
+        std::vector<int64_t> handledAt;
+        int untimedWaits;
+    };
+    const Case cases[] = {
+        {"ticks are handled, and the message that ends the pause ends it", true, false,
+         {1 * kSecond, 2 * kSecond, 40 * kSecond}, 3, 0, 40 * kSecond, {1 * kSecond, 2 * kSecond, 40 * kSecond}, 3},
+        {"a message that stops the saver ends it", true, false, {1 * kSecond, 90 * kSecond}, 0, 2, 90 * kSecond,
+         {1 * kSecond, 90 * kSecond}, 2},
+        {"a message queued before the pause is handled as it begins", true, false, {-5, 3 * kSecond}, 2, 0,
+         3 * kSecond, {0, 3 * kSecond}, 2},
+        {"not paused: no wait", false, false, {1 * kSecond}, 1, 0, 0, {}, 0},
+        {"stopped: no wait", true, true, {1 * kSecond}, 1, 0, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWaiter waiter;
+        bool paused = c.pausedBefore, stop = c.stoppedBefore;
+        waiter.paused = &paused;
+        waiter.stop = &stop;
+        waiter.resumeOnMessage = c.resumeOnMessage;
+        waiter.stopOnMessageNumber = c.stopOnMessage;
+        waiter.now = 50000;
+        for (int64_t t : c.arrivals) waiter.arrivals.push_back(waiter.now + t);
+        const int64_t start = waiter.now;
+
+        TFramePace pace(waiter, kCeiling);
+        pace.WaitWhilePaused(paused, stop);
+
+        EXPECT_EQ(waiter.now - start, c.returnsAt);
+        std::vector<int64_t> handled;
+        for (int64_t t : waiter.handledAt) handled.push_back(t - start);
+        EXPECT_EQ(handled, c.handledAt);
+        EXPECT_EQ(waiter.untimedWaits, c.untimedWaits);
+        EXPECT_EQ(waiter.waits, 0) << "a paused pace polls";
+    }
+}
+
+TEST(FramePace, AfterAPauseTheNextFrameStartsAtOnceAndTheOneAfterAPeriodLater) {
+    FakeWaiter waiter;
+    bool paused = false, stop = false;
+    waiter.paused = &paused;
+    waiter.stop = &stop;
+    const int64_t resume = 600 * kMicroseconds;  // ten minutes off
+    waiter.arrivals = {resume};
+    waiter.resumeOnMessage = 1;
+    TFramePace pace(waiter, kCeiling);
+
+    pace.FrameStarts();
+    waiter.now += 1000;
+    pace.WaitForNextFrame(stop);
+    ASSERT_EQ(waiter.now, kPeriod);
+    paused = true;
+    pace.WaitWhilePaused(paused, stop);
+    ASSERT_EQ(waiter.now, resume);
+
+    // The frames that would have come meanwhile are not made up: one frame, then the pace as ever.
+    std::vector<int64_t> starts;
+    for (int frame = 0; frame < 3; ++frame) {
+        pace.FrameStarts();
+        starts.push_back(waiter.now - resume);
+        waiter.now += 1000;
+        pace.WaitForNextFrame(stop);
+    }
+    EXPECT_EQ(starts, (std::vector<int64_t>{0, kPeriod, 2 * kPeriod}));
 }
 
 TEST(FramePace, TheFirstFrameDoesNotWait) {

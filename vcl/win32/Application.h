@@ -31,7 +31,7 @@ public:
     // Handles every queued message; a quit message marks the application terminated.
     void ProcessMessages();
     // Returns true as soon as a message is queued (one already seen but not yet
-    // handled counts), false after `milliseconds` with none.
+    // handled counts), false after `milliseconds` with none (INFINITE: never).
     bool WaitForMessage(unsigned milliseconds);
     // Posts the quit message (after the report, if one is open).
     void Terminate();

@@ -155,6 +155,7 @@ void TForm::CreateHandle() {
     handle_ = ::CreateWindowExW(exStyle, className_.c_str(), caption_.c_str(), style | WS_CLIPCHILDREN, left_,
                                 top_, r.right - r.left, r.bottom - r.top, nullptr, nullptr, instance, this);
     if (!handle_) ThrowWindowNotCreated();
+    displayPower_.Start(handle_);
     RECT window;
     ::GetWindowRect(handle_, &window);
     width_ = window.right - window.left;
@@ -206,6 +207,7 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
         form->handle_ = nullptr;
         form->hovered_ = form->captured_ = nullptr;
         form->trackingLeave_ = false;
+        form->displayPower_.Stop();
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
     // No C++ exception may unwind through the system's dispatch.
@@ -282,6 +284,9 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             // (a preview), the request is the host's to answer.
             if ((wParam & 0xFFF0) == SC_SCREENSAVE && !Embedded()) return 0;
             break;
+        case WM_POWERBROADCAST:
+            displayPower_.Read(wParam, lParam);
+            return TRUE;
         case WM_CLOSE:
             PostQuitAfterReports();  // the application's Terminate
             return 0;

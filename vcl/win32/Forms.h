@@ -11,6 +11,7 @@
 
 #include "Classes.h"
 #include "Controls.h"
+#include "DisplayPowerWatch.h"
 #include "Layout.h"
 #include "Timer.h"
 
@@ -75,6 +76,10 @@ public:
 
     void InvalidateArea(const RECT& area) override;
 
+    // Whether the system reports the display off (the window asks from its
+    // creation on); a reference that follows the state.
+    const bool& DisplayOff() const { return displayPower_.DisplayOff(); }
+
 protected:
     virtual void Publish(TPublisher& publisher) = 0;
 
@@ -111,6 +116,7 @@ private:
     bool trackingLeave_ = false;
     TControl* hovered_ = nullptr;
     TControl* captured_ = nullptr;
+    TDisplayPowerWatch displayPower_;
     std::vector<std::unique_ptr<TComponent>> components_;
     std::vector<TControl*> controls_;  // bottom to top
 };

@@ -32,4 +32,11 @@ bool TMessageWaiter::WaitForMessage(int64_t ticks) {
     return Application->WaitForMessage(unsigned(milliseconds > 0 ? milliseconds : 1));
 }
 
+void TMessageWaiter::WaitForMessageWithoutTimeLimit() {
+    // A long wait needs no fine timer: at 1 ms the whole system wakes more often.
+    if (fineTimer_) ::timeEndPeriod(kTimerResolutionMs);
+    fineTimer_ = false;
+    Application->WaitForMessage(INFINITE);
+}
+
 void TMessageWaiter::ProcessMessages() { Application->ProcessMessages(); }

@@ -18,6 +18,8 @@ public:
     // timer runs at 1 ms: at its default 15.6 ms a wait of a few milliseconds
     // would last a whole tick and hold a fast machine far below the ceiling.
     bool WaitForMessage(int64_t ticks) override;
+    // Gives the fine timer back first; the next timed wait asks for it again.
+    void WaitForMessageWithoutTimeLimit() override;
     void ProcessMessages() override;
 
 private:

@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "Exceptions.h"
+#include "PowerSetting.h"
 
 namespace {
 class TTestForm : public TForm {
@@ -199,6 +200,30 @@ TEST_F(Forms, ADestroyedWindowIsCreatedAnewHidden) {
     EXPECT_NE(again, nullptr);
     EXPECT_TRUE(IsWindow(again));
     EXPECT_FALSE(IsWindowVisible(again));
+}
+
+TEST_F(Forms, TheDisplayPowerMessageSetsTheDisplayStateAnotherSettingLeavesIt) {
+    struct Step {
+        const char* what;
+        const GUID& setting;
+        DWORD value;
+        bool off;  // afterwards
+    };
+    const Step steps[] = {
+        {"display off", GUID_CONSOLE_DISPLAY_STATE, 0, true},
+        {"another setting's 1", GUID_ACDC_POWER_SOURCE, 1, true},
+        {"dimmed", GUID_CONSOLE_DISPLAY_STATE, 2, false},
+        {"off again", GUID_CONSOLE_DISPLAY_STATE, 0, true},
+        {"on", GUID_CONSOLE_DISPLAY_STATE, 1, false},
+        {"another setting's 0", GUID_ACDC_POWER_SOURCE, 0, false},
+        {"monitor off", GUID_MONITOR_POWER_ON, 0, true},
+        {"monitor on", GUID_MONITOR_POWER_ON, 1, false},
+    };
+    EXPECT_FALSE(form.DisplayOff()) << "on until the system says otherwise";
+    for (const Step& step : steps) {
+        EXPECT_EQ(SendPowerSetting(window, PowerSetting(step.setting, step.value)), TRUE) << step.what;
+        EXPECT_EQ(form.DisplayOff(), step.off) << step.what;
+    }
 }
 
 TEST(FormCreation, TheTaskbarFlagGivenAtCreationDecidesTheTaskbarButton) {

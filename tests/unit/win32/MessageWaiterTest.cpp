@@ -26,6 +26,12 @@ void CALLBACK StopOnTick(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     *stopOnTick = true;
 }
+
+bool* resumeOnTick = nullptr;
+void CALLBACK ResumeOnTick(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    *resumeOnTick = false;
+}
 }  // namespace
 
 TEST(ApplicationWait, ReturnsForAQueuedMessageEvenOnceSeenAndOtherwiseTimesOut) {
@@ -76,4 +82,19 @@ TEST(MessageWaiter, AMessageDuringTheWaitIsHandledAndItsStopEndsTheWait) {
     stopOnTick = nullptr;
     EXPECT_TRUE(stop) << "the timer's message was not handled";
     EXPECT_LT(waited, 1000) << "the wait went on to the end of the period";
+}
+
+TEST(MessageWaiter, APauseLastsUntilTheMessageThatEndsIt) {
+    EmptyQueue();
+    TMessageWaiter waiter;
+    TFramePace pace(waiter, 142);
+    bool paused = true, stop = false;
+    resumeOnTick = &paused;
+    SetTimer(nullptr, 0, 400, ResumeOnTick);  // much longer than a frame's period
+    const auto start = Clock::now();
+    pace.WaitWhilePaused(paused, stop);
+    const double waited = MillisecondsSince(start);
+    resumeOnTick = nullptr;
+    EXPECT_FALSE(paused) << "the pause ended before its message";
+    EXPECT_GE(waited, 400 - 20);  // a timer may fire a little early
 }
