@@ -1,34 +1,6 @@
-// The saver window TForm6: its handlers and the frame loop Proggy.
-//
-// Pixels: Screensaver.bmp -> ReadFileContents (WoW64's file-system redirection
-// off, so beside a saver in the 64-bit system folder it is the file there) ->
-// DecodeBmp -> TBitmap (Image1's picture) -> Proggy: TurnHues on every row ->
-// Image1->Invalidate -> WM_PAINT -> TForm::PaintTo draws Image1. Every
-// kReloadPeriod-th frame reloads the file (FrameRules.h).
-// Frame pace: after each frame's ProcessMessages, TFramePace waits until
-// 1/kMostFramesPerSecond after the frame started; TMessageWaiter is its clock
-// and its wait (Application->WaitForMessage), and it handles every message that
-// comes meanwhile at once. While the system reports the display off, no frame
-// is made: the pace sleeps until a message comes.
-// Events: a message -> TApplication::ProcessMessage -> TForm::WindowProc ->
-// TForm::HandleMessage -> the handler that resources/TForm6.layout names and
-// Publish binds by name -> BeendenX and Application->Terminate -> the quit
-// message -> Run returns -> wWinMain deletes the form and ends.
-//
-// Where each part runs:
-// - Proggy runs inside FormActivate, inside WM_ACTIVATE, inside the ShowWindow of
-//   TForm::Show, inside Application->Run. Its ProcessMessages and the pace's
-//   wait are the pump; Run's own loop starts only once Proggy returns (in
-//   preview mode, at once).
-// - A reload that fails raises out of Proggy and FormActivate; TForm::WindowProc
-//   catches it (RunReporting, ExceptionReport.h) and shows the report. The
-//   activation event fires only once, so the frames stop on the last picture
-//   and Run's loop takes over.
-// - While a report is open, its message box runs its own loop: it dispatches the
-//   watchdog's ticks, and the disabled form gets no key or pointer input. A
-//   Terminate then waits until the report is closed.
-// - A picture that fails to load in FormCreate is reported inside CreateForm,
-//   before Run; FormActivate then ends the run.
+// The saver window TForm6: its handlers and the frame loop Proggy. How the
+// pixels, the frame pace and the events flow through them, and where each part
+// runs, is told once, in the README's "How it runs".
 #include "Unit6.h"
 
 #include "Application.h"

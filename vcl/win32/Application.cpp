@@ -10,6 +10,8 @@ TApplication* Application = &application;
 
 void TApplication::Initialize() { SetExtendedPrecision(); }
 
+TApplication::TApplication() { SetReportsClosedHandler(&TApplication::QuitIfAsked); }
+
 bool TApplication::ProcessMessage() {
     MSG msg;
     if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
@@ -42,4 +44,18 @@ void TApplication::Run() {
     } while (!terminated_);
 }
 
-void TApplication::Terminate() { PostQuitAfterReports(); }
+namespace {
+bool quitAsked = false;
+}  // namespace
+
+void TApplication::Terminate() {
+    quitAsked = true;
+    if (!ReportIsOpen()) QuitIfAsked();
+}
+
+// Also when the last open report has closed (SetReportsClosedHandler).
+void TApplication::QuitIfAsked() {
+    if (!quitAsked) return;
+    quitAsked = false;
+    ::PostQuitMessage(0);
+}

@@ -10,6 +10,7 @@ class TForm;
 
 class TApplication {
 public:
+    TApplication();
     // Sets the x87 unit to 64-bit precision, round to nearest.
     void Initialize();
     bool MainFormOnTaskBar = false;
@@ -22,7 +23,10 @@ public:
     void CreateForm(T*& reference) {
         T* form = new T();
         reference = form;
-        if (!mainForm_) mainForm_ = form;
+        if (!mainForm_) {
+            mainForm_ = form;
+            form->OnClose = [this] { Terminate(); };
+        }
         if (!RunReporting([&] { form->Create(MainFormOnTaskBar); })) Terminate();
     }
 
@@ -33,7 +37,8 @@ public:
     // Returns true as soon as a message is queued (one already seen but not yet
     // handled counts), false after `milliseconds` with none (INFINITE: never).
     bool WaitForMessage(unsigned milliseconds);
-    // Posts the quit message (after the report, if one is open).
+    // Posts the quit message; while a report is open, once it is closed: a quit
+    // message would end the report's own message loop and close it unseen.
     void Terminate();
     bool Terminated() const { return terminated_; }
 
@@ -44,6 +49,7 @@ public:
 private:
     bool ProcessMessage();
     void HandleMessage();
+    static void QuitIfAsked();
 
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;

@@ -11,8 +11,12 @@
 
 namespace {
 int openReports = 0;
-bool quitAfterReport = false;
+void (*reportsClosed)() = nullptr;
 }  // namespace
+
+bool ReportIsOpen() { return openReports > 0; }
+
+void SetReportsClosedHandler(void (*handler)()) { reportsClosed = handler; }
 
 std::wstring ReportText(const std::wstring& message) {
     if (!message.empty() && message.back() > L'.') return message + L".";
@@ -49,15 +53,5 @@ void ShowReport(const std::wstring& message) {
                   MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     if (active && ::IsWindow(active)) ::SetActiveWindow(active);
     --openReports;
-    if (openReports == 0 && quitAfterReport) {
-        quitAfterReport = false;
-        ::PostQuitMessage(0);
-    }
-}
-
-void PostQuitAfterReports() {
-    if (openReports > 0)
-        quitAfterReport = true;
-    else
-        ::PostQuitMessage(0);
+    if (openReports == 0 && reportsClosed) reportsClosed();
 }

@@ -1,6 +1,7 @@
 // The standard exception report, a leaf of the window layer: a task-modal
-// message box with the exception's text, the call that reports whatever escapes
-// a piece of work, and the quit message that waits for an open report.
+// message box with the exception's text, and the call that reports whatever
+// escapes a piece of work. What follows a report (the application's quit that
+// waits for it) is the application's.
 #pragma once
 
 #include <string>
@@ -22,9 +23,10 @@ bool RunReporting(Work&& work) {
     }
 }
 
-// Posts the quit message; while a report is open, once it is closed: a quit
-// message would end the report's own message loop and close it unseen.
-void PostQuitAfterReports();
+// Whether a report is showing (reports may nest: a watchdog tick inside one may raise another).
+bool ReportIsOpen();
+// Called each time the last open report has closed.
+void SetReportsClosedHandler(void (*handler)());
 
 // The report's text: the message with a full stop appended when its last
 // character comes after the full stop in character order.

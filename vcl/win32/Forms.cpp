@@ -288,7 +288,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             displayPower_.Read(wParam, lParam);
             return TRUE;
         case WM_CLOSE:
-            PostQuitAfterReports();  // the application's Terminate
+            if (OnClose) OnClose();  // the main form's: the application's Terminate
             return 0;
     }
     return ::DefWindowProcW(handle_, message, wParam, lParam);

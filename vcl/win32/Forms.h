@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,8 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnActivate;
+    // What the close request (WM_CLOSE) does; nothing when empty.
+    std::function<void()> OnClose;
     TKeyEvent OnKeyDown;
 
     void InvalidateArea(const RECT& area) override;
