@@ -65,8 +65,11 @@ void Put(uint8_t* out, uint32_t bgra) {
 }
 
 // RLE8 and RLE4 into an index buffer (rows bottom-up). Runs that leave the
-// picture are cut off. False when the data ends before the end-of-picture mark
-// and before the last row has ended: a file cut short.
+// picture are cut off, and so are moves: a move past the right edge drops the
+// rest of the row, one past the last row ends the picture. The position stays
+// within width x height, so no count of moves can carry it further. False when
+// the data ends before the end-of-picture mark and before the last row has
+// ended: a file cut short.
 bool DecodeRle(const uint8_t* p, size_t n, int bits, int width, int height,
                std::vector<uint8_t>& indices) {
     int x = 0, y = 0;
@@ -89,8 +92,8 @@ bool DecodeRle(const uint8_t* p, size_t n, int bits, int width, int height,
             return true;
         } else if (value == 2) {
             if (i + 1 >= n) return false;
-            x += p[i];
-            y += p[i + 1];
+            x = std::min(x + p[i], width);
+            y = std::min(y + p[i + 1], height);
             i += 2;
         } else {
             size_t bytes = bits == 8 ? value : (value + 1u) / 2;
@@ -132,8 +135,10 @@ DecodeResult ReadHeader(const uint8_t* data, size_t size, Header& h, size_t& hea
         int count = h.compression == kAlphaBitFields ? 4 : 3;
         const uint8_t* m;
         if (headerSize >= 52) {
+            // The masks inside the header: 52 bytes hold red, green and blue
+            // (alpha then has none), 56 and more all four.
             m = p + 40;
-            if (headerSize >= 56) count = 4;
+            count = headerSize >= 56 ? 4 : 3;
         } else {
             if (size < headerEnd + 4 * size_t(count)) return {DecodeStatus::Truncated, "bit-field masks cut short"};
             m = data + headerEnd;

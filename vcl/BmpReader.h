@@ -1,6 +1,8 @@
 // Reads Windows and OS/2 bitmap files from memory: core, info, V2 to V5 headers;
 // 1, 4, 8, 16, 24 and 32 bits a pixel; RLE4, RLE8 and bit fields; rows bottom-up
-// or top-down. Never reads outside `data`; refuses huge headers before allocating.
+// or top-down. Never reads outside `data` nor writes outside the picture: every
+// count and offset the file gives is bounded before it moves a position or sizes
+// a buffer. Refuses huge headers before allocating.
 #pragma once
 
 #include <cstddef>

@@ -27,7 +27,7 @@ public:
 private:
     const std::string& text_;
     size_t pos_ = 0;
-    int line_ = 1;
+    size_t line_ = 1;  // no more lines than characters: it cannot overflow
 
     [[noreturn]] void Fail() const {
         throw Exception(Messages::Fill(Messages::kInvalidLayout, {std::to_wstring(line_)}));

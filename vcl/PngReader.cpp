@@ -133,7 +133,7 @@ DecodeResult ReadChunks(const uint8_t* data, size_t size, PngContents& png) {
         if (length > size - pos - 12) return {DecodeStatus::Truncated, "chunk body cut short"};
         const uint8_t* type = data + pos + 4;
         const uint8_t* body = data + pos + 8;
-        uint32_t crc = uint32_t(crc32(0, type, length + 4));
+        uint32_t crc = uint32_t(crc32(crc32(0, type, 4), body, length));
         if (crc != Be32(body + length)) return {DecodeStatus::Invalid, "chunk CRC"};
         pos += 12 + size_t(length);
         DecodeResult result = ReadChunk(type, body, length, png);
@@ -178,13 +178,13 @@ void ConvertRows(const std::vector<uint8_t>& raw, size_t rowBytes, const PngCont
         auto sample = [&](size_t i) -> int {
             if (depth == 8) return row[i];
             if (depth == 16) return row[2 * i];
-            int bit = int(i * depth);
-            int v = (row[bit / 8] >> (8 - depth - bit % 8)) & maxSample;
+            const size_t bit = i * depth;
+            int v = (row[bit / 8] >> (8 - depth - int(bit % 8))) & maxSample;
             return v * 255 / maxSample;
         };
         auto raw_index = [&](size_t i) -> int {
-            int bit = int(i * depth);
-            return depth == 8 ? row[i] : (row[bit / 8] >> (8 - depth - bit % 8)) & maxSample;
+            const size_t bit = i * depth;
+            return depth == 8 ? row[i] : (row[bit / 8] >> (8 - depth - int(bit % 8))) & maxSample;
         };
         for (uint32_t x = 0; x < ihdr.width; ++x, out += 4) {
             uint32_t argb;
@@ -222,16 +222,19 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, PixelImage& image) {
     if (result != DecodeStatus::Ok) return result;
 
     const Ihdr& ihdr = png.ihdr;
-    const size_t bitsPerPixel = size_t(SamplesPerPixel(ihdr.colourType)) * ihdr.bitDepth;
-    const size_t rowBytes = (ihdr.width * bitsPerPixel + 7) / 8;
-    const size_t bytesPerPixel = (bitsPerPixel + 7) / 8;
+    const uint64_t bitsPerPixel = uint64_t(SamplesPerPixel(ihdr.colourType)) * ihdr.bitDepth;
+    // In 64 bits: 2^26 pixels of 64 bits make 2^32 bits, past a 32-bit size_t.
+    // The bytes themselves, at most 8 a pixel and one a row, fit in any size_t.
+    const uint64_t rowBytes = (ihdr.width * bitsPerPixel + 7) / 8;
+    const uint64_t rawBytes = (rowBytes + 1) * ihdr.height;
     // Deflate packs at most about 1032 bytes into one: more cannot be there.
-    if (uint64_t(rowBytes + 1) * ihdr.height > uint64_t(png.compressed.size()) * 1032 + 1024)
+    if (rawBytes > uint64_t(png.compressed.size()) * 1032 + 1024)
         return {DecodeStatus::Truncated, "image data far too short for the picture"};
-    std::vector<uint8_t> raw((rowBytes + 1) * ihdr.height);
+    std::vector<uint8_t> raw(static_cast<size_t>(rawBytes));
     result = Inflate(png.compressed, raw);
     if (result != DecodeStatus::Ok) return result;
-    if (!Unfilter(raw, rowBytes, ihdr.height, bytesPerPixel)) return {DecodeStatus::Invalid, "unknown row filter"};
-    ConvertRows(raw, rowBytes, png, image);
+    if (!Unfilter(raw, size_t(rowBytes), ihdr.height, size_t(bitsPerPixel + 7) / 8))
+        return {DecodeStatus::Invalid, "unknown row filter"};
+    ConvertRows(raw, size_t(rowBytes), png, image);
     return DecodeStatus::Ok;
 }

@@ -74,6 +74,32 @@ def bmp8(width, height, palette, index):
             + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(data), 0, 0, 256, 0) + table + data)
 
 
+def rle8(width, height, palette, data):
+    """A bottom-up RLE8 bitmap with the palette ((r, g, b) each) and the RLE data."""
+    table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+    offset = 54 + len(table)
+    return (struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(data), 0, 0, len(palette), 0)
+            + table + data)
+
+
+def rle8_long_moves(down, right):
+    """A 16 x 8 RLE8 picture whose data moves `down` rows, then `right` pixels to
+    the right in moves of 255 (millions of them: a file of many megabytes), then
+    has a run of 4 pixels, the row's end and a run of 2 on the next row. The
+    moves leave the picture at its right edge, so the first run goes nowhere: a
+    reader that counted them in an int would write it before its buffer (past
+    2^31) or, at 2^32 - 64 with `down` 4, over the first row.
+    Returns the file and pixel(x, y) of the picture it shows, y from the top."""
+    moves = b"\0\2\xff\0" * (right // 255) + (b"\0\2" + bytes((right % 255, 0)) if right % 255 else b"")
+    data = b"\0\2\0" + bytes((down,)) + moves + b"\4\7\0\0\2\5\0\1"
+    palette = [(220, 60, 30)] * 8
+    palette[5], palette[7] = (40, 200, 90), (30, 40, 230)
+    row_of_the_second_run = 7 - (down + 1)
+    pixel = lambda x, y: palette[5 if y == row_of_the_second_run and x < 2 else 0]
+    return rle8(16, 8, palette, data), pixel
+
+
 def ppm(width, height, pixel):
     return b"P6\n%d %d\n255\n" % (width, height) + bytes(
         v for y in range(height) for x in range(width) for v in pixel(x, y))
@@ -195,6 +221,13 @@ class Saver:
     def write_picture(self, data):
         with open(self.picture_path, "wb") as f:
             f.write(data)
+
+    def replace_picture(self, data):
+        """Writes the picture beside it and renames it into place: a reload
+        meanwhile reads the old file or the new one, never half of a large one."""
+        with open(self.picture_path + ".new", "wb") as f:
+            f.write(data)
+        os.replace(self.picture_path + ".new", self.picture_path)
 
     def windows_picture_path(self):
         return "Z:" + self.picture_path.replace("/", "\\")

@@ -8,7 +8,7 @@ import unittest
 
 from frame_rules import RELOAD_PERIOD
 from saver import (PROBE, WINE_TOOL_LIMIT, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours,
-                   read_line, read_report, screenshot, wait_for, xdotool)
+                   read_line, read_report, rle8_long_moves, screenshot, wait_for, xdotool)
 
 W, H = 64, 48
 # The slowest frame rate the tests allow the saver; a reload then comes within
@@ -81,6 +81,27 @@ class FileChanges(unittest.TestCase):
         shows_other = lambda: isinstance(frame_steps(ppm(80, 60, other), screenshot()), int)
         self.assertTrue(wait_for(shows_other, RELOAD_WAIT, interval=0.5), "the new picture never showed")
         self.assertIsNone(read_report())
+
+    def test_rle_moves_round_to_minus_64_show_at_every_reload(self):
+        # 67 MB of moves, 2^32 - 64 pixels to the right four rows up: counted in
+        # an int, the position would come round to -64 and the run after it
+        # overwrite the first row, at every reload.
+        picture, pixel = rle8_long_moves(4, 2**32 - 64)
+        expected = ppm(16, 8, pixel)
+        self.saver.replace_picture(picture)
+        shows = lambda: frame_steps(expected, screenshot())
+        self.assertIsNotNone(wait_for(lambda: isinstance(shows(), int), RELOAD_WAIT, interval=0.5),
+                             "the new picture never showed")
+        seen = set()
+        for _ in range(3):  # a few reloads apart
+            time.sleep(1.5)
+            steps = shows()
+            self.assertIsInstance(steps, int, "the screen is no frame of the picture: %s" % steps)
+            seen.add(steps)
+        self.assertGreater(len(seen), 1, "the frames do not advance")
+        self.assertIsNone(read_report())
+        xdotool("key", "Escape")
+        self.assertEqual(self.saver.wait_exit(10), 0)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ import time
 import unittest
 
 from saver import (SCREEN, Saver, blocks, bmp24, bmp8, frame_steps, pixel_of, pixel_passes, ppm, random_colours,
-                   read_report, saver_window, screenshot, wait_for, window_geometry)
+                   read_report, rle8_long_moves, saver_window, screenshot, wait_for, window_geometry, xdotool)
 
 WHITE = (255, 255, 255)
 
@@ -49,6 +49,18 @@ class AnimatedPicture(unittest.TestCase):
         with Saver(bmp8(96, 64, palette, index)).start() as saver:
             self.assertIsNotNone(saver.wait_shown())
             self.steps_seen(saver, ppm(96, 64, lambda x, y: palette[index(x, y)]), count=2)
+
+    def test_rle_moves_past_int_max_show_the_picture(self):
+        # 33 MB of moves, 2^31 + 127 pixels to the right: counted in an int, the
+        # position would wrap and the run after it write before the buffer.
+        picture, pixel = rle8_long_moves(0, 2**31 + 127)
+        with Saver(picture).start() as saver:
+            self.assertIsNotNone(saver.wait_shown())
+            seen = self.steps_seen(saver, ppm(16, 8, pixel), count=3)
+            self.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
+            self.assertIsNone(read_report())
+            xdotool("key", "Escape")
+            self.assertEqual(saver.wait_exit(10), 0)
 
     def test_empty_file_shows_white(self):
         with Saver(b"").start() as saver:

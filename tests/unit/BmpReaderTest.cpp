@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TestFiles.h"
 
@@ -44,14 +46,15 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t offset, const st
     return bytes;
 }
 
-// A 4 x 2 RLE picture (bits 8: RLE8, 4: RLE4) with 16 palette entries and the given pixel data.
-std::vector<uint8_t> RleBmp(int bits, const std::vector<uint8_t>& data) {
+// An RLE picture (bits 8: RLE8, 4: RLE4), 4 x 2 unless told, with 16 palette
+// entries (entry k is grey k * 0x10) and the given pixel data.
+std::vector<uint8_t> RleBmp(int bits, const std::vector<uint8_t>& data, int width = 4, int height = 2) {
     const size_t offset = 14 + 40 + 16 * 4;
     std::vector<uint8_t> f(offset + data.size(), 0);
     auto put32 = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; ++k) f[at + k] = uint8_t(v >> (8 * k)); };
     f[0] = 'B'; f[1] = 'M';
     put32(2, uint32_t(f.size())); put32(10, uint32_t(offset)); put32(14, 40);
-    put32(18, 4); put32(22, 2);
+    put32(18, uint32_t(width)); put32(22, uint32_t(height));
     f[26] = 1; f[28] = uint8_t(bits);
     put32(30, bits == 8 ? 1 : 2);  // compression
     put32(34, uint32_t(data.size())); put32(46, 16);
@@ -211,4 +214,187 @@ TEST(BmpReader, RleFilesCutShort) {
             EXPECT_TRUE(image.bgra.empty());
         }
     }
+}
+
+namespace {
+// One RLE code, written for either depth by Encode.
+struct RleCode {
+    enum Kind { Run, Absolute, Move, RowEnd, PictureEnd } kind;
+    std::vector<int> values;  // Run: count, index; Absolute: the indices (3 or more); Move: right, down
+};
+RleCode RunOf(int count, int index) { return {RleCode::Run, {count, index}}; }
+RleCode AbsoluteRun(std::vector<int> indices) { return {RleCode::Absolute, std::move(indices)}; }
+RleCode MoveBy(int right, int down) { return {RleCode::Move, {right, down}}; }
+const RleCode kRowEnd = {RleCode::RowEnd, {}}, kPictureEnd = {RleCode::PictureEnd, {}};
+
+// The codes as RLE8 (bits 8) or RLE4 (bits 4) data; an RLE4 run repeats its index in both halves.
+void Encode(int bits, const RleCode& code, std::vector<uint8_t>& out) {
+    const std::vector<int>& v = code.values;
+    switch (code.kind) {
+        case RleCode::Run: out.insert(out.end(), {uint8_t(v[0]), uint8_t(bits == 8 ? v[1] : v[1] * 0x11)}); break;
+        case RleCode::Absolute: {
+            out.insert(out.end(), {0, uint8_t(v.size())});
+            size_t bytes = 0;
+            for (size_t k = 0; k < v.size(); ++k) {
+                if (bits == 8) {
+                    out.push_back(uint8_t(v[k]));
+                    ++bytes;
+                } else if (k % 2 == 0) {
+                    out.push_back(uint8_t(v[k] << 4));
+                    ++bytes;
+                } else {
+                    out.back() |= uint8_t(v[k]);
+                }
+            }
+            if (bytes % 2) out.push_back(0);  // absolute runs end on an even byte
+            break;
+        }
+        case RleCode::Move: out.insert(out.end(), {0, 2, uint8_t(v[0]), uint8_t(v[1])}); break;
+        case RleCode::RowEnd: out.insert(out.end(), {0, 0}); break;
+        case RleCode::PictureEnd: out.insert(out.end(), {0, 1}); break;
+    }
+}
+
+std::vector<uint8_t> Encode(int bits, const std::vector<RleCode>& codes) {
+    std::vector<uint8_t> out;
+    for (const RleCode& code : codes) Encode(bits, code, out);
+    return out;
+}
+
+// The palette indices of a picture RleBmp made, one hex digit a pixel, rows in
+// the file's order (bottom-up).
+std::vector<std::string> IndexRows(const PixelImage& image) {
+    std::vector<std::string> rows;
+    for (int y = image.height - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < image.width; ++x) row += "0123456789ABCDEF"[image.Row(y)[4 * x] / 0x10];
+        rows.push_back(row);
+    }
+    return rows;
+}
+}  // namespace
+
+// A move, like a run, is cut off where it leaves the picture: past the right
+// edge the rest of the row is dropped, past the last row the picture ends.
+TEST(BmpReader, RleMovesThatLeaveThePictureAreCutOff) {
+    struct Case { const char* what; std::vector<RleCode> codes; std::vector<std::string> rows; };
+    const std::string empty(16, '0');
+    const std::vector<Case> cases = {
+        {"to the last pixel of the row",
+         {RunOf(2, 1), MoveBy(13, 0), RunOf(3, 2), kRowEnd, RunOf(1, 3), kPictureEnd},
+         {"1100000000000002", "3000000000000000", empty, empty}},
+        {"to the right edge",
+         {RunOf(2, 1), MoveBy(14, 0), RunOf(3, 2), AbsoluteRun({4, 5, 6}), kRowEnd, RunOf(1, 3), kPictureEnd},
+         {"1100000000000000", "3000000000000000", empty, empty}},
+        {"past the right edge",
+         {MoveBy(200, 0), RunOf(3, 2), AbsoluteRun({4, 5, 6}), kRowEnd, RunOf(2, 3), kPictureEnd},
+         {empty, "3300000000000000", empty, empty}},
+        {"past the right edge by many moves, then down",
+         {MoveBy(255, 0), MoveBy(255, 0), MoveBy(255, 1), RunOf(2, 2), kRowEnd, RunOf(1, 4), kPictureEnd},
+         {empty, empty, "4000000000000000", empty}},
+        {"a run past the right edge, then a move",
+         {RunOf(20, 1), MoveBy(2, 1), RunOf(1, 2), kRowEnd, RunOf(1, 3), kPictureEnd},
+         {"1111111111111111", empty, "3000000000000000", empty}},
+        {"far down, then runs and absolute runs",
+         {MoveBy(3, 2), RunOf(2, 5), AbsoluteRun({7, 8, 9}), RunOf(1, 10), kRowEnd, RunOf(1, 6), kPictureEnd},
+         {empty, empty, "00055789A0000000", "6000000000000000"}},
+        {"down to the last row",
+         {RunOf(1, 1), MoveBy(0, 3), RunOf(16, 7), kPictureEnd},
+         {"1000000000000000", empty, empty, "0777777777777777"}},
+        {"past the last row: the picture ends, what follows is not read",
+         {RunOf(1, 1), MoveBy(0, 4), RunOf(5, 2), AbsoluteRun({3, 4, 5})},
+         {"1000000000000000", empty, empty, empty}},
+        {"far past the last row",
+         {MoveBy(4, 2), RunOf(1, 1), MoveBy(255, 255), MoveBy(255, 255), RunOf(5, 2)},
+         {empty, empty, "0000100000000000", empty}},
+    };
+    for (int bits : {8, 4})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bits == 8 ? ", RLE8" : ", RLE4"));
+            std::vector<uint8_t> file = RleBmp(bits, Encode(bits, c.codes), 16, 4);
+            PixelImage image;
+            BmpInfo info;
+            ASSERT_EQ(DecodeBmp(file.data(), file.size(), image, info), DecodeStatus::Ok);
+            EXPECT_EQ(IndexRows(image), c.rows);
+        }
+}
+
+// Found in review: about 8.4 million moves of 255 to the right (a 33 MB file)
+// carried the position past INT_MAX, and the next run wrote before the buffer;
+// 2^32 - 64 in all (67 MB) brought it round to -64, four rows of 16 back, where
+// the run overwrote the first row. Each move now stops at the right edge.
+TEST(BmpReader, MovesCannotCarryThePositionPastAnInt) {
+    struct Case { const char* what; int down; size_t movesOf255; int lastMove; };
+    const Case cases[] = {
+        {"past INT_MAX", 0, 8421504, 255},      // 8421505 * 255 = 2^31 + 127
+        {"round to -64", 4, 16843008, 192},     // 16843008 * 255 + 192 = 2^32 - 64
+    };
+    for (int bits : {8, 4})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (bits == 8 ? ", RLE8" : ", RLE4"));
+            std::vector<uint8_t> data = Encode(bits, {MoveBy(0, c.down)});
+            const std::vector<uint8_t> move = Encode(bits, {MoveBy(255, 0)});
+            data.resize(data.size() + move.size() * c.movesOf255);
+            for (auto at = data.end() - move.size() * c.movesOf255; at != data.end(); at += move.size())
+                std::copy(move.begin(), move.end(), at);
+            for (const RleCode& code : {MoveBy(c.lastMove, 0), RunOf(4, 7), kRowEnd, RunOf(2, 5), kPictureEnd})
+                Encode(bits, code, data);
+            std::vector<uint8_t> file = RleBmp(bits, data, 16, 8);
+            data = {};
+            PixelImage image;
+            BmpInfo info;
+            ASSERT_EQ(DecodeBmp(file.data(), file.size(), image, info), DecodeStatus::Ok);
+            std::vector<std::string> rows(8, std::string(16, '0'));
+            rows[c.down + 1] = "5500000000000000";  // the run of 7 went nowhere
+            EXPECT_EQ(IndexRows(image), rows);
+        }
+}
+
+namespace {
+// A 1 x 1 picture of 32 bits with bit fields (compression 3, or 6 with alpha):
+// the masks red 0xFF, green 0xFF00, blue 0xFF0000 and alpha 0xFF000000 inside
+// a header of 52 bytes or more, or behind a 40-byte one, then the pixel
+// 11 22 33 44. `withPixel` false: the file ends where the pixel would start.
+std::vector<uint8_t> BitFieldBmp(uint32_t headerSize, uint32_t compression, bool withPixel) {
+    const uint32_t masks[] = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+    const size_t maskCount = headerSize == 40 ? (compression == 6 ? 4 : 3) : headerSize == 52 ? 3 : 4;
+    const size_t pixelStart = 14 + headerSize + (headerSize == 40 ? 4 * maskCount : 0);
+    std::vector<uint8_t> f(pixelStart, 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; ++k) f[at + k] = uint8_t(v >> (8 * k)); };
+    f[0] = 'B'; f[1] = 'M';
+    put32(2, uint32_t(pixelStart + 4)); put32(10, uint32_t(pixelStart)); put32(14, headerSize);
+    put32(18, 1); put32(22, 1);
+    f[26] = 1; f[28] = 32;
+    put32(30, compression);
+    for (size_t k = 0; k < maskCount; ++k) put32(54 + 4 * k, masks[k]);
+    if (withPixel) f.insert(f.end(), {0x11, 0x22, 0x33, 0x44});
+    return f;
+}
+}  // namespace
+
+// Found by fuzzing: a 52-byte header with alpha bit fields made the reader take
+// a fourth mask from behind the header, past the end of a 66-byte file (seen
+// under AddressSanitizer: each file is decoded from a buffer of its own size).
+// That header holds three masks; alpha then has none.
+TEST(BmpReader, BitFieldMasksAreReadFromWhereTheHeaderKeepsThem) {
+    struct Case { uint32_t headerSize, compression; };
+    const Case cases[] = {{40, 3}, {40, 6}, {52, 3}, {52, 6}, {56, 3}, {56, 6}, {108, 6}, {124, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("header " + std::to_string(c.headerSize) + ", compression " + std::to_string(c.compression));
+        std::vector<uint8_t> whole = BitFieldBmp(c.headerSize, c.compression, true);
+        PixelImage image;
+        BmpInfo info;
+        ASSERT_EQ(DecodeBmp(whole.data(), whole.size(), image, info), DecodeStatus::Ok);
+        const uint8_t* pixel = image.Row(0);
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{0x33, 0x22, 0x11, 0x44}));
+
+        std::vector<uint8_t> noPixel = BitFieldBmp(c.headerSize, c.compression, false);
+        EXPECT_EQ(DecodeBmp(noPixel.data(), noPixel.size(), image, info), DecodeStatus::Truncated);
+        if (c.headerSize == 40) {
+            // Masks behind the header, the last one cut off.
+            std::vector<uint8_t> cutMasks(noPixel.begin(), noPixel.end() - 1);
+            EXPECT_EQ(DecodeBmp(cutMasks.data(), cutMasks.size(), image, info), DecodeStatus::Truncated);
+        }
+    }
+    EXPECT_EQ(BitFieldBmp(52, 6, false).size(), 66u);
 }

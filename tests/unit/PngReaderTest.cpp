@@ -87,3 +87,23 @@ TEST(PngReader, RefusesDamage) {
     std::vector<uint8_t> huge = Png(100000, 100000, 8, 2, {0});
     EXPECT_EQ(DecodePng(huge.data(), huge.size(), image), DecodeStatus::TooLarge);
 }
+
+// Found in review: a row of 2^26 pixels of 64 bits holds 2^32 bits, and in the
+// 32-bit build its size came out as 0 bytes: a stream of one byte passed for
+// the whole picture, whose rows were then read far past it. Row sizes are
+// reckoned in 64 bits.
+TEST(PngReader, RowSizesDoNotWrapAround) {
+    PixelImage image;
+    // The widest row allowed, at 64 bits a pixel: refused only as far too short.
+    std::vector<uint8_t> widest = Png(1u << 26, 1, 16, 6, {0});
+    EXPECT_EQ(DecodePng(widest.data(), widest.size(), image), DecodeStatus::Truncated);
+    EXPECT_TRUE(image.bgra.empty());
+    std::vector<uint8_t> wider = Png((1u << 26) + 1, 1, 16, 6, {0});
+    EXPECT_EQ(DecodePng(wider.data(), wider.size(), image), DecodeStatus::TooLarge);
+    // A picture of 64-bit pixels that is there: each pixel from its own 8 bytes.
+    std::vector<uint8_t> rgba16 = Png(2, 1, 16, 6, {0, 0x10, 0, 0x20, 0, 0x30, 0, 0x40, 0,
+                                                     0x50, 0, 0x60, 0, 0x70, 0, 0x80, 0});
+    ASSERT_EQ(DecodePng(rgba16.data(), rgba16.size(), image), DecodeStatus::Ok);
+    EXPECT_EQ(std::vector<uint8_t>(image.bgra.begin(), image.bgra.end()),
+              (std::vector<uint8_t>{0x30, 0x20, 0x10, 0x40, 0x70, 0x60, 0x50, 0x80}));
+}

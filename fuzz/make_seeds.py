@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Seeds for the fuzz targets that the test pictures alone do not give.
+
+    make_seeds.py FuzzBmpRepeated FOLDER   the test bitmaps, and RLE files of
+                                           long runs of one escape
+    make_seeds.py FuzzPng FOLDER           small PNGs of every colour type and depth
+"""
+import glob
+import os
+import struct
+import sys
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+# --- FuzzBmpRepeated: a prefix naming the piece that repeats, then the file ----
+
+def repeated(file, start=0, length=0, exponent=0):
+    """The input that FuzzBmpRepeated reads as `file` with its bytes start to
+    start + length standing there 2^exponent times."""
+    return struct.pack("<HBB", start, length, 8 * exponent) + file
+
+
+def rle_header(bits, width, height):
+    palette = b"".join(struct.pack("<I", k * 0x0F0F0F) for k in range(16))
+    offset = 14 + 40 + len(palette)
+    return (struct.pack("<2sIHHI", b"BM", 0, 0, 0, offset)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2, 0, 0, 0, 16, 0)
+            + palette)
+
+
+# Escapes standing 2^12 times: one changed exponent byte makes them millions.
+ESCAPES = {
+    "move-right": b"\x00\x02\xff\x00",
+    "move-down": b"\x00\x02\x00\x01",
+    "move-both": b"\x00\x02\x80\x01",
+    "run": b"\xff\x07",
+    "absolute": b"\x00\x04\x01\x02\x03\x04",
+    "row-end": b"\x00\x00",
+}
+
+
+def bmp_seeds():
+    seeds = {}
+    for path in sorted(glob.glob(os.path.join(ROOT, "tests/data/bmp/*/*.bmp"))):
+        with open(path, "rb") as f:
+            seeds["file-" + os.path.basename(path)] = repeated(f.read())
+    for bits in (8, 4):
+        for name, escape in ESCAPES.items():
+            for width, height in ((16, 2), (300, 300)):
+                header = rle_header(bits, width, height)
+                rest = b"\x04\x05\x00\x03\x01\x02\x03\x00\x00\x00\x04\x06\x00\x01"
+                seeds["rle%d-%s-%dx%d" % (bits, name, width, height)] = repeated(
+                    header + escape + rest, len(header), len(escape), 16)
+    return seeds
+
+
+# --- FuzzPng -------------------------------------------------------------------
+
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def png(width, height, depth, colour_type, extra=b""):
+    samples = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    row_bytes = (width * samples * depth + 7) // 8
+    # Each row its own filter, 0 to 4, over bytes that change.
+    raw = b"".join(bytes([y % 5]) + bytes((x * 37 + y * 11) & 0xFF for x in range(row_bytes))
+                   for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0))
+            + extra + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png_seeds():
+    seeds = {}
+    with open(os.path.join(ROOT, "resources/preview.png"), "rb") as f:
+        seeds["preview.png"] = f.read()
+    depths = {0: (1, 2, 4, 8, 16), 2: (8, 16), 3: (1, 2, 4, 8), 4: (8, 16), 6: (8, 16)}
+    for colour_type, allowed in depths.items():
+        for depth in allowed:
+            extra = b""
+            if colour_type == 3:
+                extra = chunk(b"PLTE", bytes(range(48))) + chunk(b"tRNS", bytes(range(0, 256, 16)))
+            seeds["type%d-depth%d.png" % (colour_type, depth)] = png(7, 5, depth, colour_type, extra)
+    return seeds
+
+
+def main():
+    target, folder = sys.argv[1], sys.argv[2]
+    seeds = {"FuzzBmpRepeated": bmp_seeds, "FuzzPng": png_seeds}[target]()
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
