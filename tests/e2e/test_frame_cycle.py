@@ -2,14 +2,12 @@
 frame: every 71st frame starts again from the file, and each frame between
 turns the hue by 5 degrees. The numbers are written here, not read from the
 saver's sources, so that a change of them there fails here."""
-import os
-import subprocess
 import time
 import unittest
 
-from saver import FRAME_CHECK, ROOT, WINE_TOOL_LIMIT, Saver, bmp24, run
+from saver import Saver
+from screen_sampler import blocks_picture, sample, turns
 
-SAMPLER = os.path.join(ROOT, "build", "win32", "pixel_sampler.exe")
 RELOAD_PERIOD = 71  # frames
 HUE_STEP = 5        # degrees
 
@@ -17,33 +15,11 @@ RED = "ff0000"
 # Its hue comes round to 351..354 at the 71st step and would wrap to 1..4 at a
 # 72nd, a colour of no frame of the 71 (the check below makes sure).
 PINK = "c8858b"
-BLOCK = 16
-COLOURS = [RED, PINK]  # side by side, BLOCK x BLOCK each, at the picture's top left
-POINTS = [(BLOCK // 2 + BLOCK * i, BLOCK // 2) for i in range(len(COLOURS))]
+COLOURS = [RED, PINK]
 
 CYCLES = 8             # cycles followed; the 71st frame must be caught in one at least
 SAMPLE_SECONDS = 4     # one run of the sampler
 LIMIT = 180            # seconds, for a slow and busy machine
-
-
-def turns(colour, step, count):
-    """The colour and what it becomes after each of `count` steps of `step` degrees."""
-    out = run([FRAME_CHECK, "--turns", str(step), str(count), colour], WINE_TOOL_LIMIT, text=True, check=True)
-    return out.stdout.split()
-
-
-def picture():
-    rgb = [tuple(bytes.fromhex(c)) for c in COLOURS]
-    return bmp24(BLOCK * len(COLOURS), BLOCK, lambda x, y: rgb[x // BLOCK])
-
-
-def sample(seconds):
-    """The sampler's changes, each (milliseconds, [colour of each point]), and its number of reads."""
-    args = ["wine", SAMPLER, str(seconds)] + ["%d,%d" % p for p in POINTS]
-    out = run(args, seconds + WINE_TOOL_LIMIT, text=True, check=True).stdout.split("\n")
-    changes = [(float(line.split()[0]), line.split()[1:]) for line in out if line and not line.startswith("reads")]
-    reads = int(next(line for line in out if line.startswith("reads")).split()[1])
-    return changes, reads
 
 
 class FrameCycle(unittest.TestCase):
@@ -61,7 +37,8 @@ class FrameCycle(unittest.TestCase):
     def test_each_frame_of_a_71_frame_cycle_shows_and_no_other(self):
         red_frame = {colour: k for k, colour in enumerate(self.frames[0]) if 1 <= k <= RELOAD_PERIOD}
         allowed = [set(colours[1:RELOAD_PERIOD + 1]) for colours in self.frames]
-        with Saver(picture()).start() as saver:
+        picture, points = blocks_picture(COLOURS, 16)
+        with Saver(picture).start() as saver:
             self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
             started, animated = time.monotonic(), False
             frames_seen, cycles, last, reads, changes = set(), 0, None, 0, 0
@@ -71,14 +48,14 @@ class FrameCycle(unittest.TestCase):
                                 "only %d cycles followed in %d s (%d screen reads, %d changes)" %
                                 (cycles, LIMIT, reads, changes))
                 self.assertTrue(saver.running(), "the saver ended")
-                seen, n = sample(SAMPLE_SECONDS)
+                seen, n = sample(SAMPLE_SECONDS, points)
                 reads, changes = reads + n, changes + len(seen)
                 for _, colours in seen:
                     # Until the first animated frame the screen shows what was there before.
                     animated = animated or all(c in a for c, a in zip(colours, allowed))
                     if not animated:
                         continue
-                    for point, colour, a in zip(POINTS, colours, allowed):
+                    for point, colour, a in zip(points, colours, allowed):
                         self.assertTrue(colour in a, "%s shows %s, a colour of no frame of a %d-frame cycle of %d "
                                         "degree steps; the frames before: %s" %
                                         (point, colour, RELOAD_PERIOD, HUE_STEP, recent))

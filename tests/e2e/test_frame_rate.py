@@ -1,16 +1,27 @@
-"""The real saver's frame rate, read off the screen: never above the ceiling."""
+"""The real saver's frame rate, read off the screen: never above the ceiling,
+and at the ceiling wherever a frame leaves time to wait."""
 import os
 import re
 import subprocess
+import time
 import unittest
+from unittest import mock
 
 from frame_rules import MOST_FRAMES_PER_SECOND, RELOAD_PERIOD
-from saver import ROOT, Saver
+from saver import ROOT, Saver, read_line
+from screen_sampler import blocks_picture, sample, turns
 
 FRAME_RATE = os.path.join(ROOT, "build", "win32", "frame_rate.exe")
 # The count starts when frame 1 is first seen, which may be a little late; over
 # several seconds that cannot add a tenth.
 TOLERANCE = 1.1
+
+CEILING = 142       # frames a second, as written: two hue turns of 71 frames
+CYCLE, STEP = 71, 5
+SMALL_SCREEN = "640x480"
+PREFIX_SMALL_SCREEN = os.path.join(ROOT, "build", "wine-prefix-small-screen")
+PREPARE_LIMIT = 600  # a first run makes the prefix
+SECONDS = 6
 
 
 class FrameRate(unittest.TestCase):
@@ -24,6 +35,77 @@ class FrameRate(unittest.TestCase):
         rate, frames = float(found.group(1)), int(found.group(2))
         self.assertGreater(frames, RELOAD_PERIOD, "too few frames to judge the rate:\n" + out)
         self.assertLessEqual(rate, MOST_FRAMES_PER_SECOND * TOLERANCE, out)
+
+
+def busy_seconds(pid):
+    """The time the process's threads ran or waited to run, in seconds (not the time they slept)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+            ran, waited = f.read().split()[:2]
+        total += int(ran) + int(waited)
+    return total / 1e9
+
+
+class SmallScreen(unittest.TestCase):
+    """A virtual display of SMALL_SCREEN of its own, with a Wine prefix of the
+    suite's own whose server starts on it: there painting a frame costs little."""
+
+    @classmethod
+    def setUpClass(cls):
+        env = dict(os.environ, WINEPREFIX=PREFIX_SMALL_SCREEN, WINEARCH="win32", VELORIN_OWN_PREFIX="1",
+                   VELORIN_SCREEN_SIZE=SMALL_SCREEN)
+        # The display and the prefix's server end with this shell, once its input closes.
+        cls.shell = subprocess.Popen(["bash", "-c", '. scripts/wine-env && . scripts/virtual-display && '
+                                      'echo "$DISPLAY" && read _'], cwd=ROOT, env=env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        env["DISPLAY"] = read_line(cls.shell, PREPARE_LIMIT).decode().strip()
+        if not env["DISPLAY"]:
+            cls.shell.stdin.close()
+            raise RuntimeError("the small virtual display did not start")
+        cls.environment = mock.patch.dict(os.environ, env)
+        cls.environment.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.environment.stop()
+        cls.shell.stdin.close()
+        cls.shell.wait(PREPARE_LIMIT)
+        cls.shell.stdout.close()
+
+    def test_at_the_ceiling_whenever_a_frame_leaves_time_to_wait(self):
+        red = turns("ff0000", STEP, CYCLE)
+        frame_of = {colour: k for k, colour in enumerate(red) if k >= 1}
+        picture, points = blocks_picture(["ff0000"], 16)
+        with Saver(picture).start() as saver:
+            self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
+            time.sleep(1)
+            busy, wall = busy_seconds(saver.process.pid), time.monotonic()
+            changes, reads = sample(SECONDS, points, pause=True)
+            busy, wall = busy_seconds(saver.process.pid) - busy, time.monotonic() - wall
+        frames, first, last, previous = 0, None, None, None
+        for ms, (colour,) in changes:
+            k = frame_of.get(colour)
+            if k is None:
+                continue
+            if previous is not None:
+                frames += (k - previous) % CYCLE  # frame 71 is followed by frame 1
+                last = ms
+            else:
+                first = ms
+            previous = k
+        self.assertGreater(frames, CYCLE, "too few frames seen (%d screen reads)" % reads)
+        rate = frames / ((last - first) / 1000)
+        # The frames a second the saver could show if it never waited: it ran,
+        # or waited for a processor, `busy` seconds of `wall`.
+        affordable = rate / min(1, busy / wall)
+        figures = "%.1f frames/s; busy %.2f s of %.2f, so %.1f frames/s without waiting; %d screen reads" % (
+            rate, busy, wall, affordable, reads)
+        self.assertLessEqual(rate, 1.03 * CEILING, figures)
+        # Frames of varying cost each wait for their own period, and a wait may
+        # end up to a millisecond late: the pace costs a little even below the ceiling.
+        self.assertGreaterEqual(rate, 0.7 * min(CEILING, affordable), "the saver waits more than the ceiling asks: " +
+                                figures)
 
 
 if __name__ == "__main__":
