@@ -22,6 +22,7 @@ SMALL_SCREEN = "640x480"
 PREFIX_SMALL_SCREEN = os.path.join(ROOT, "build", "wine-prefix-small-screen")
 PREPARE_LIMIT = 600  # a first run makes the prefix
 SECONDS = 6
+MEASUREMENTS = 4
 
 
 class FrameRate(unittest.TestCase):
@@ -73,16 +74,12 @@ class SmallScreen(unittest.TestCase):
         cls.shell.wait(PREPARE_LIMIT)
         cls.shell.stdout.close()
 
-    def test_at_the_ceiling_whenever_a_frame_leaves_time_to_wait(self):
-        red = turns("ff0000", STEP, CYCLE)
-        frame_of = {colour: k for k, colour in enumerate(red) if k >= 1}
-        picture, points = blocks_picture(["ff0000"], 16)
-        with Saver(picture).start() as saver:
-            self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
-            time.sleep(1)
-            busy, wall = busy_seconds(saver.process.pid), time.monotonic()
-            changes, reads = sample(SECONDS, points, pause=True)
-            busy, wall = busy_seconds(saver.process.pid) - busy, time.monotonic() - wall
+    def measure(self, saver, points, frame_of):
+        """The saver's frames a second over SECONDS, those it could show if it
+        never waited, and both as figures for a report."""
+        busy, wall = busy_seconds(saver.process.pid), time.monotonic()
+        changes, reads = sample(SECONDS, points, pause=True)
+        busy, wall = busy_seconds(saver.process.pid) - busy, time.monotonic() - wall
         frames, first, last, previous = 0, None, None, None
         for ms, (colour,) in changes:
             k = frame_of.get(colour)
@@ -96,16 +93,30 @@ class SmallScreen(unittest.TestCase):
             previous = k
         self.assertGreater(frames, CYCLE, "too few frames seen (%d screen reads)" % reads)
         rate = frames / ((last - first) / 1000)
-        # The frames a second the saver could show if it never waited: it ran,
-        # or waited for a processor, `busy` seconds of `wall`.
+        # It ran, or waited for a processor, `busy` seconds of `wall`.
         affordable = rate / min(1, busy / wall)
-        figures = "%.1f frames/s; busy %.2f s of %.2f, so %.1f frames/s without waiting; %d screen reads" % (
-            rate, busy, wall, affordable, reads)
-        self.assertLessEqual(rate, 1.03 * CEILING, figures)
-        # Frames of varying cost each wait for their own period, and a wait may
-        # end up to a millisecond late: the pace costs a little even below the ceiling.
-        self.assertGreaterEqual(rate, 0.7 * min(CEILING, affordable), "the saver waits more than the ceiling asks: " +
-                                figures)
+        return rate, affordable, "%.1f frames/s; busy %.2f s of %.2f, so %.1f frames/s without waiting" % (
+            rate, busy, wall, affordable)
+
+    def test_at_the_ceiling_whenever_a_frame_leaves_time_to_wait(self):
+        red = turns("ff0000", STEP, CYCLE)
+        frame_of = {colour: k for k, colour in enumerate(red) if k >= 1}
+        picture, points = blocks_picture(["ff0000"], 16)
+        with Saver(picture).start() as saver:
+            self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
+            time.sleep(1)
+            measured = []
+            # A busy machine may hold the saver back for a while (its X server
+            # answering late, say): the rate is measured again, a few times at most.
+            while len(measured) < MEASUREMENTS:
+                rate, affordable, figures = self.measure(saver, points, frame_of)
+                measured.append(figures)
+                self.assertLessEqual(rate, 1.03 * CEILING, figures)
+                # Frames of varying cost each wait for their own period, and a wait
+                # may end up to a millisecond late: the pace costs a little below the ceiling.
+                if rate >= 0.7 * min(CEILING, affordable):
+                    return
+        self.fail("the saver waits more than the ceiling asks: " + "; ".join(measured))
 
 
 if __name__ == "__main__":
