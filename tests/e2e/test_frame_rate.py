@@ -74,25 +74,27 @@ class SmallScreen(unittest.TestCase):
         cls.shell.wait(PREPARE_LIMIT)
         cls.shell.stdout.close()
 
+    def frames_seen(self, changes, frame_of):
+        """The frames the changes show, each (milliseconds, frames since the one before; 0 for the first)."""
+        seen, previous = [], None
+        for ms, (colour,) in changes:
+            k = frame_of.get(colour)
+            if k is None:
+                continue
+            seen.append((ms, 0 if previous is None else (k - previous) % CYCLE))  # frame 71 is followed by 1
+            previous = k
+        return seen
+
     def measure(self, saver, points, frame_of):
         """The saver's frames a second over SECONDS, those it could show if it
         never waited, and both as figures for a report."""
         busy, wall = busy_seconds(saver.process.pid), time.monotonic()
         changes, reads = sample(SECONDS, points, pause=True)
         busy, wall = busy_seconds(saver.process.pid) - busy, time.monotonic() - wall
-        frames, first, last, previous = 0, None, None, None
-        for ms, (colour,) in changes:
-            k = frame_of.get(colour)
-            if k is None:
-                continue
-            if previous is not None:
-                frames += (k - previous) % CYCLE  # frame 71 is followed by frame 1
-                last = ms
-            else:
-                first = ms
-            previous = k
+        seen = self.frames_seen(changes, frame_of)
+        frames = sum(steps for _, steps in seen)
         self.assertGreater(frames, CYCLE, "too few frames seen (%d screen reads)" % reads)
-        rate = frames / ((last - first) / 1000)
+        rate = frames / ((seen[-1][0] - seen[0][0]) / 1000)
         # It ran, or waited for a processor, `busy` seconds of `wall`.
         affordable = rate / min(1, busy / wall)
         return rate, affordable, "%.1f frames/s; busy %.2f s of %.2f, so %.1f frames/s without waiting" % (
@@ -117,6 +119,29 @@ class SmallScreen(unittest.TestCase):
                 if rate >= 0.7 * min(CEILING, affordable):
                     return
         self.fail("the saver waits more than the ceiling asks: " + "; ".join(measured))
+
+    def test_no_frame_comes_sooner_than_a_period_after_the_one_before(self):
+        # Where frames cost about a period, the rate alone may not show the wait:
+        # each frame cheaper than a period waits for the rest of it. A paint or a
+        # screen read that comes late makes the next gap look short: one in ten may.
+        red = turns("ff0000", STEP, CYCLE)
+        frame_of = {colour: k for k, colour in enumerate(red) if k >= 1}
+        picture, points = blocks_picture(["ff0000"], 16)
+        shortest = 0.92 * 1000 / CEILING  # ms; a paint or a screen read may come a little late
+        with Saver(picture).start() as saver:
+            self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
+            time.sleep(1)
+            measured = []
+            while len(measured) < MEASUREMENTS:
+                seen = self.frames_seen(sample(SECONDS, points)[0], frame_of)
+                # The time from one frame to the next, where no frame was missed between.
+                gaps = [b[0] - a[0] for a, b in zip(seen, seen[1:]) if b[1] == 1]
+                self.assertGreater(len(gaps), CYCLE, "too few frames seen one after another")
+                short = sum(1 for gap in gaps if gap < shortest) / len(gaps)
+                measured.append("%.0f %% of %d" % (100 * short, len(gaps)))
+                if short <= 0.1:
+                    return
+        self.fail("frames came sooner than %.1f ms after the one before: %s" % (shortest, "; ".join(measured)))
 
 
 if __name__ == "__main__":
