@@ -1,6 +1,7 @@
 // Tells which frame of the animation a screenshot shows.
 //
 //   frame_check PICTURE.ppm SCREENSHOT.ppm
+//   frame_check --turns STEP COUNT RRGGBB
 //
 // The saver shows the picture at the top-left corner of a 1920 x 1080 area on
 // white (cut where larger), each frame one hue step further, the file reloaded
@@ -10,6 +11,10 @@
 // the first pixel that fits no frame. The steps are computed with the exact
 // reference arithmetic, independent of the saver's; only the rules' constants
 // (FrameRules.h) are shared.
+//
+// With --turns it prints the colour RRGGBB and what it becomes after each of
+// COUNT steps of STEP degrees, one a line: the tests that hold the frame rules
+// as written give the numbers themselves.
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -45,11 +50,26 @@ bool Read(const char* path, Ppm& ppm) {
 }
 
 // One frame's step of a pixel, packed red | green << 8 | blue << 16.
-uint32_t Step(uint32_t rgb) {
+uint32_t Step(uint32_t rgb, int step = kHueStep, int wrap = kHueWrap) {
     ReferenceHSV hsv = ReferenceRGBtoHSV(rgb & 255, (rgb >> 8) & 255, rgb >> 16);
-    int hue = hsv.hue + kHueStep;
-    if (hue + kHueStep > kHueWrap) hue = hue + kHueStep - kHueWrap;
+    int hue = hsv.hue + step;
+    if (hue + step > wrap) hue = hue + step - wrap;
     return uint32_t(ReferenceHSVtoRGB(hue, hsv.saturation, hsv.value));
+}
+
+int PrintTurns(const char* step, const char* count, const char* colour) {
+    int degrees = 0, steps = 0;
+    unsigned red = 0, green = 0, blue = 0;
+    if (std::sscanf(step, "%d", &degrees) != 1 || degrees < 1 || degrees > 180 ||
+        std::sscanf(count, "%d", &steps) != 1 || steps < 0 ||
+        std::sscanf(colour, "%2x%2x%2x", &red, &green, &blue) != 3) {
+        std::fprintf(stderr, "usage: frame_check --turns STEP COUNT RRGGBB\n");
+        return 2;
+    }
+    uint32_t rgb = red | green << 8 | blue << 16;
+    for (int k = 0; k <= steps; ++k, rgb = Step(rgb, degrees, 360))  // the whole circle, not the saver's rule
+        std::printf("%02x%02x%02x\n", rgb & 255, (rgb >> 8) & 255, rgb >> 16);
+    return 0;
 }
 
 using Trajectory = std::array<uint32_t, kMaxSteps + 1>;
@@ -66,6 +86,7 @@ const Trajectory& TrajectoryOf(uint32_t rgb) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--turns") return PrintTurns(argv[2], argv[3], argv[4]);
     Ppm picture, screen;
     if (argc != 3 || !Read(argv[1], picture) || !Read(argv[2], screen)) {
         std::fprintf(stderr, "usage: frame_check PICTURE.ppm SCREENSHOT.ppm\n");

@@ -1,17 +1,29 @@
 """The real saver's frame rate, read off the screen: never above the ceiling,
-and no frames while the display is off; after it the next frame in sequence."""
+at the ceiling wherever a frame leaves time to wait, and no frames while the
+display is off; after it the next frame in sequence."""
 import os
 import re
 import subprocess
+import time
 import unittest
+from unittest import mock
 
 from frame_rules import MOST_FRAMES_PER_SECOND, RELOAD_PERIOD
-from saver import ROOT, Saver
+from saver import ROOT, Saver, read_line
+from screen_sampler import blocks_picture, sample, turns
 
 FRAME_RATE = os.path.join(ROOT, "build", "win32", "frame_rate.exe")
 # The count starts when frame 1 is first seen, which may be a little late; over
 # several seconds that cannot add a tenth.
 TOLERANCE = 1.1
+
+CEILING = 142       # frames a second, as written: two hue turns of 71 frames
+CYCLE, STEP = 71, 5
+SMALL_SCREEN = "640x480"
+PREFIX_SMALL_SCREEN = os.path.join(ROOT, "build", "wine-prefix-small-screen")
+PREPARE_LIMIT = 600  # a first run makes the prefix
+SECONDS = 6
+MEASUREMENTS = 4
 
 
 class FrameRate(unittest.TestCase):
@@ -40,6 +52,112 @@ class FrameRate(unittest.TestCase):
         self.assertLessEqual(off, 5.0, out)  # a few per cent of a core
         self.assertGreater(on, 5.0, out)  # the measure sees the frames
         self.assertEqual(int(after.group(1)), int(after.group(3)), out)
+
+
+def busy_seconds(pid):
+    """The time the process's threads ran or waited to run, in seconds (not the time they slept)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+            ran, waited = f.read().split()[:2]
+        total += int(ran) + int(waited)
+    return total / 1e9
+
+
+class SmallScreen(unittest.TestCase):
+    """A virtual display of SMALL_SCREEN of its own, with a Wine prefix of the
+    suite's own whose server starts on it: there painting a frame costs little."""
+
+    @classmethod
+    def setUpClass(cls):
+        env = dict(os.environ, WINEPREFIX=PREFIX_SMALL_SCREEN, WINEARCH="win32", VELORIN_OWN_PREFIX="1",
+                   VELORIN_SCREEN_SIZE=SMALL_SCREEN)
+        # The display and the prefix's server end with this shell, once its input closes.
+        cls.shell = subprocess.Popen(["bash", "-c", '. scripts/wine-env && . scripts/virtual-display && '
+                                      'echo "$DISPLAY" && read _'], cwd=ROOT, env=env,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        env["DISPLAY"] = read_line(cls.shell, PREPARE_LIMIT).decode().strip()
+        if not env["DISPLAY"]:
+            cls.shell.stdin.close()
+            raise RuntimeError("the small virtual display did not start")
+        cls.environment = mock.patch.dict(os.environ, env)
+        cls.environment.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.environment.stop()
+        cls.shell.stdin.close()
+        cls.shell.wait(PREPARE_LIMIT)
+        cls.shell.stdout.close()
+
+    def frames_seen(self, changes, frame_of):
+        """The frames the changes show, each (milliseconds, frames since the one before; 0 for the first)."""
+        seen, previous = [], None
+        for ms, (colour,) in changes:
+            k = frame_of.get(colour)
+            if k is None:
+                continue
+            seen.append((ms, 0 if previous is None else (k - previous) % CYCLE))  # frame 71 is followed by 1
+            previous = k
+        return seen
+
+    def measure(self, saver, points, frame_of):
+        """The saver's frames a second over SECONDS, those it could show if it
+        never waited, and both as figures for a report."""
+        busy, wall = busy_seconds(saver.process.pid), time.monotonic()
+        changes, reads = sample(SECONDS, points, pause=True)
+        busy, wall = busy_seconds(saver.process.pid) - busy, time.monotonic() - wall
+        seen = self.frames_seen(changes, frame_of)
+        frames = sum(steps for _, steps in seen)
+        self.assertGreater(frames, CYCLE, "too few frames seen (%d screen reads)" % reads)
+        rate = frames / ((seen[-1][0] - seen[0][0]) / 1000)
+        # It ran, or waited for a processor, `busy` seconds of `wall`.
+        affordable = rate / min(1, busy / wall)
+        return rate, affordable, "%.1f frames/s; busy %.2f s of %.2f, so %.1f frames/s without waiting" % (
+            rate, busy, wall, affordable)
+
+    def test_at_the_ceiling_whenever_a_frame_leaves_time_to_wait(self):
+        red = turns("ff0000", STEP, CYCLE)
+        frame_of = {colour: k for k, colour in enumerate(red) if k >= 1}
+        picture, points = blocks_picture(["ff0000"], 16)
+        with Saver(picture).start() as saver:
+            self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
+            time.sleep(1)
+            measured = []
+            # A busy machine may hold the saver back for a while (its X server
+            # answering late, say): the rate is measured again, a few times at most.
+            while len(measured) < MEASUREMENTS:
+                rate, affordable, figures = self.measure(saver, points, frame_of)
+                measured.append(figures)
+                self.assertLessEqual(rate, 1.03 * CEILING, figures)
+                # Frames of varying cost each wait for their own period, and a wait
+                # may end up to a millisecond late: the pace costs a little below the ceiling.
+                if rate >= 0.7 * min(CEILING, affordable):
+                    return
+        self.fail("the saver waits more than the ceiling asks: " + "; ".join(measured))
+
+    def test_no_frame_comes_sooner_than_a_period_after_the_one_before(self):
+        # Where frames cost about a period, the rate alone may not show the wait:
+        # each frame cheaper than a period waits for the rest of it. A paint or a
+        # screen read that comes late makes the next gap look short: one in ten may.
+        red = turns("ff0000", STEP, CYCLE)
+        frame_of = {colour: k for k, colour in enumerate(red) if k >= 1}
+        picture, points = blocks_picture(["ff0000"], 16)
+        shortest = 0.92 * 1000 / CEILING  # ms; a paint or a screen read may come a little late
+        with Saver(picture).start() as saver:
+            self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
+            time.sleep(1)
+            measured = []
+            while len(measured) < MEASUREMENTS:
+                seen = self.frames_seen(sample(SECONDS, points)[0], frame_of)
+                # The time from one frame to the next, where no frame was missed between.
+                gaps = [b[0] - a[0] for a, b in zip(seen, seen[1:]) if b[1] == 1]
+                self.assertGreater(len(gaps), CYCLE, "too few frames seen one after another")
+                short = sum(1 for gap in gaps if gap < shortest) / len(gaps)
+                measured.append("%.0f %% of %d" % (100 * short, len(gaps)))
+                if short <= 0.1:
+                    return
+        self.fail("frames came sooner than %.1f ms after the one before: %s" % (shortest, "; ".join(measured)))
 
 
 if __name__ == "__main__":

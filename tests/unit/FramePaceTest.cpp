@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "FrameRules.h"
@@ -11,6 +12,10 @@ constexpr int kCeiling = 142;
 static_assert(kCeiling == kMostFramesPerSecond, "the pace is tested at the saver's own ceiling");
 constexpr int64_t kMicroseconds = 1000000;
 constexpr int64_t kPeriod = 7043;  // 1/142 s in microseconds, rounded up
+
+// A pace that keeps asking without the clock moving or a message being handled
+// would never return: after this many such waits the waiter ends the test.
+constexpr int kMostIdleWaits = 100;
 
 // A clock the test moves, and messages that arrive at given moments.
 class FakeWaiter : public TFrameWaiter {
@@ -35,13 +40,14 @@ public:
     bool WaitForMessage(int64_t ticks) override {
         ++waits;
         EXPECT_GT(ticks, 0) << "a wait for nothing";
+        if (++idleWaits_ > kMostIdleWaits)
+            throw std::runtime_error("the pace waits on and on: a message left unhandled, or a wait for nothing");
         if (MessageQueued()) return true;
-        if (next_ < arrivals.size() && arrivals[next_] <= now + ticks) {
-            now = arrivals[next_];
-            return true;
-        }
-        now += wakeEarly ? (ticks + 1) / 2 : ticks + oversleep;
-        return false;
+        const int64_t before = now;
+        const bool arrives = next_ < arrivals.size() && arrivals[next_] <= now + ticks;
+        now = arrives ? arrivals[next_] : now + (wakeEarly ? (ticks + 1) / 2 : ticks + oversleep);
+        if (now != before) idleWaits_ = 0;
+        return arrives;
     }
 
     void WaitForMessageWithoutTimeLimit() override {
@@ -56,6 +62,7 @@ public:
     }
 
     void ProcessMessages() override {
+        idleWaits_ = 0;
         for (; MessageQueued(); ++next_) {
             handledAt.push_back(now);
             if (stopOnMessage || next_ + 1 == stopOnMessageNumber) *stop = true;
@@ -66,6 +73,7 @@ public:
 private:
     bool MessageQueued() const { return next_ < arrivals.size() && arrivals[next_] <= now; }
     size_t next_ = 0;
+    int idleWaits_ = 0;
 };
 
 TEST(FramePace, PeriodIsRoundedUpSoTheRateNeverExceedsTheCeiling) {

@@ -14,7 +14,7 @@ public:
     TImage* Image1 = nullptr;
     TLabel* Label1 = nullptr;
     TTimer* Timer1 = nullptr;
-    int keys = 0, enters = 0, leaves = 0, ticks = 0;
+    int creates = 0, activations = 0, keys = 0, enters = 0, leaves = 0, ticks = 0;
     uint16_t lastKey = 0;
 
 protected:
@@ -22,6 +22,8 @@ protected:
         p.Component("Image1", Image1);
         p.Component("Label1", Label1);
         p.Component("Timer1", Timer1);
+        p.Event("FormCreate", [this](TObject*) { ++creates; });
+        p.Event("FormActivate", [this](TObject*) { ++activations; });
         p.KeyEvent("FormKeyDown", [this](TObject*, uint16_t& key, TShiftState) {
             ++keys;
             lastKey = key;
@@ -63,6 +65,17 @@ TEST_F(Forms, LayoutMakesComponentsAndBindsFields) {
     EXPECT_TRUE(form.Timer1->Enabled());
     EXPECT_EQ(form.Width(), 200);
     EXPECT_FALSE(IsWindowVisible(window));
+}
+
+TEST_F(Forms, CreationAndTheFirstActivationRunTheirHandlersOnce) {
+    EXPECT_EQ(form.creates, 1);
+    EXPECT_EQ(form.activations, 0);
+    SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(form.activations, 0);
+    for (WPARAM state : {WA_ACTIVE, WA_INACTIVE, WA_CLICKACTIVE, WA_ACTIVE})
+        SendMessageW(window, WM_ACTIVATE, state, 0);
+    EXPECT_EQ(form.activations, 1);
+    EXPECT_EQ(form.creates, 1);
 }
 
 TEST_F(Forms, EveryKeyButTabAloneReachesTheHandler) {
@@ -246,7 +259,7 @@ public:
 protected:
     void Publish(TPublisher& p) override {
         if (lacking_ != "FormKeyDown") p.KeyEvent("FormKeyDown", [](TObject*, uint16_t&, TShiftState) {});
-        for (const char* name : {"Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"})
+        for (const char* name : {"FormCreate", "FormActivate", "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"})
             if (lacking_ != name) p.Event(name, [](TObject*) {});
     }
 
@@ -256,7 +269,8 @@ private:
 }  // namespace
 
 TEST(FormLayout, AHandlerTheFormDoesNotPublishIsReportedByName) {
-    for (const char* lacking : {"FormKeyDown", "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"}) {
+    for (const char* lacking :
+         {"FormCreate", "FormActivate", "FormKeyDown", "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"}) {
         TFormLackingAHandler form(lacking);
         std::wstring name(lacking, lacking + std::char_traits<char>::length(lacking));
         try {

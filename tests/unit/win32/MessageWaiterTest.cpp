@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <thread>
 
 #include "Application.h"
 
@@ -35,14 +36,20 @@ void CALLBACK ResumeOnTick(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 TEST(ApplicationWait, ReturnsForAQueuedMessageEvenOnceSeenAndOtherwiseTimesOut) {
-    EmptyQueue();
-    EXPECT_FALSE(Application->WaitForMessage(20));
-
-    PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
-    MSG msg;
-    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));  // seen, still queued
-    EXPECT_TRUE(Application->WaitForMessage(5000));
-    EmptyQueue();
+    // On a thread of its own, whose queue holds only what it posts: on the test
+    // program's main thread a message of an earlier test or of Wine may come at any time.
+    struct Answers { bool timedOut = false, seen = false, returned = false; } answers;
+    std::thread([&answers] {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its queue
+        answers.timedOut = !Application->WaitForMessage(20);
+        PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+        answers.seen = PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) != 0;  // seen, still queued
+        answers.returned = Application->WaitForMessage(5000);
+    }).join();
+    EXPECT_TRUE(answers.timedOut);
+    ASSERT_TRUE(answers.seen);
+    EXPECT_TRUE(answers.returned);
 }
 
 TEST(MessageWaiter, ItsClockRunsAtItsStatedRate) {
