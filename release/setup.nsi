@@ -184,11 +184,25 @@ Function CheckPicture
 FunctionEnd
 
 Section
-  SetOverwrite try ; a running saver holds its file: say so instead of asking to retry
-  SetOutPath "$SaverDir"
+  ; A running saver holds its file: then setup says so and changes nothing,
+  ; instead of asking to retry. (Testing the error flag clears it.)
+  StrCpy $0 "free"
+  ${If} ${FileExists} "$SaverDir\Velorin.scr"
+    ClearErrors
+    FileOpen $1 "$SaverDir\Velorin.scr" a
+    ${If} ${Errors}
+      StrCpy $0 "held"
+    ${Else}
+      FileClose $1
+    ${EndIf}
+  ${EndIf}
   ClearErrors
-  File "${FILES}\Velorin.scr"
-  ${If} ${Errors}
+  ${If} $0 == "free"
+    SetOutPath "$SaverDir"
+    File "${FILES}\Velorin.scr"
+  ${EndIf}
+  ${If} $0 == "held"
+  ${OrIf} ${Errors}
     MessageBox MB_ICONSTOP|MB_OK "$(CannotWrite)" /SD IDOK
     SetErrorLevel 3
     Abort
@@ -225,7 +239,6 @@ Section
     Pop $1
   ${EndIf}
 
-  SetOverwrite on
   SetOutPath "$INSTDIR"
   File "${FILES}\README.txt"
   File "${FILES}\LICENSE"

@@ -20,18 +20,18 @@ if exist "%folder%\Velorin.scr" goto :cannot_write
 if exist "%folder%\Velorin-installed.txt" call :remove_picture
 if exist "%folder%\Velorin-installed.txt" goto :cannot_write
 
-call :saver_names
-for %%F in ("%folder%\Velorin.scr") do (
-    set "long=%%~fF"
-    set "short=%%~sF"
-)
-exit /b 0
-
-:clear_setting
+call :clear_setting
 if errorlevel 1 goto :no_registry
 
 echo Velorin is removed from "%folder%".
 call :pause_if_double_clicked
+exit /b 0
+
+:saver_names
+for %%F in ("%folder%\Velorin.scr") do (
+    set "long=%%~fF"
+    set "short=%%~sF"
+)
 exit /b 0
 
 :clear_setting
@@ -114,7 +114,7 @@ exit /b 2
 
 :cannot_write
 echo Velorin: could not remove Velorin's files from "%folder%": no rights to that folder, or Velorin is running. 1>&2
-echo Run uninstall.cmd as administrator, or end Velorin and try again. 1>&2
+echo Run uninstall.cmd as administrator, or end Velorin and try again. The screen-saver setting is unchanged. 1>&2
 call :pause_if_double_clicked
 exit /b 3
 

@@ -186,6 +186,23 @@ class Setup(test_package.InPrefixes):
                     if own:
                         os.remove(picture)
 
+    def test_an_upgrade_over_a_running_saver_changes_nothing(self):
+        newer = setup_beside(test_package.other_version_package())
+        for bits, saver_folder, programs in ROWS:
+            with self.subTest(prefix=bits):
+                self.clean(bits)
+                folder = self.saver_folder(bits, saver_folder)
+                self.install(bits)
+                registered = self.assert_registered(bits, folder)
+                entry = self.entry(bits)
+                self.start_saver(bits, registered)
+                self.assertNotEqual(self.setup(bits, newer), 0)
+                self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
+                self.assertEqual(self.entry(bits), entry)
+                self.stop_saver()
+                self.uninstall_quietly(bits, programs)
+                self.assert_nothing_of_velorin(bits, folder, programs)
+
     def test_a_failed_uninstall_changes_nothing(self):
         for bits, saver_folder, programs in ROWS:
             with self.subTest(prefix=bits):
