@@ -60,6 +60,13 @@ exit /b 0
 :full_path
 for %%F in ("%folder%") do set "folder=%%~fF"
 if "%folder:~-1%"=="\" set "folder=%folder:~0,-1%"
+rem A 32-bit cmd on 64-bit Windows sees SysWOW64 under the name System32: name
+rem the folder the files really go to, so that the setting holds their real path.
+if not defined PROCESSOR_ARCHITEW6432 exit /b 0
+if /i not "%folder%"=="%SystemRoot%\System32" exit /b 0
+if not exist "%SystemRoot%\SysWOW64\" exit /b 0
+set "folder=%SystemRoot%\SysWOW64"
+echo This is a 32-bit Command Prompt on 64-bit Windows: its System32 is "%folder%", the folder of 32-bit screen savers.
 exit /b 0
 
 :saver_folder

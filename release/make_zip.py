@@ -3,10 +3,11 @@
 
   make_zip.py ZIP EPOCH FILE...
 
-Text files (.txt, .cmd) get Windows line ends; README.txt, being UTF-8,
-a byte-order mark. SHA256SUMS, for every other
-file, is added. Members are sorted by name and carry the date EPOCH (the
-commit's time) and no owner or Unix permissions.
+Text files (.txt, .cmd, LICENSE) get Windows line ends; README.txt, being
+UTF-8, a byte-order mark. They are rewritten so in place, for the setup
+program to carry the same bytes. SHA256SUMS, for every other file, is added.
+Members are sorted by name and carry the date EPOCH (the commit's time) and no
+owner or Unix permissions.
 """
 import hashlib
 import os
@@ -14,7 +15,7 @@ import sys
 import time
 import zipfile
 
-TEXT = (".txt", ".cmd")
+TEXT = (".txt", ".cmd", "LICENSE")
 
 
 def contents(path):
@@ -24,14 +25,18 @@ def contents(path):
         data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     if path.endswith(".cmd") and not data.isascii():
         sys.exit("%s: a batch file must be plain ASCII" % path)
-    if path.endswith(".txt") and not data.isascii():
+    if path.endswith(".txt") and not data.isascii() and not data.startswith(b"\xef\xbb\xbf"):
         # Notepad before Windows 10 reads UTF-8 right only with a byte-order mark.
         data = b"\xef\xbb\xbf" + data
     return data
 
 
 def main(zip_path, epoch, paths):
-    members = {os.path.basename(p): contents(p) for p in paths}
+    members = {}
+    for path in paths:
+        members[os.path.basename(path)] = contents(path)
+        with open(path, "wb") as f:
+            f.write(members[os.path.basename(path)])
     members["SHA256SUMS"] = "".join(
         "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in sorted(members.items())).encode()
     # Zip dates are local times of day with two-second steps, from 1980 on.

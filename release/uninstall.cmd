@@ -12,17 +12,26 @@ call :folder_kind
 if not defined kind goto :no_such_folder
 if not "%kind%"=="d" goto :not_a_folder
 
-rem Before the file goes: its short name is read off the file itself.
-call :clear_setting
-if errorlevel 1 goto :no_registry
-
+rem The saver's names are read off the file itself, while it is still there; the
+rem setting changes only once the files are gone, so that a failure changes nothing.
+call :saver_names
 if exist "%folder%\Velorin.scr" del /f /q "%folder%\Velorin.scr" >nul 2>&1
 if exist "%folder%\Velorin.scr" goto :cannot_write
 if exist "%folder%\Velorin-installed.txt" call :remove_picture
 if exist "%folder%\Velorin-installed.txt" goto :cannot_write
 
+call :clear_setting
+if errorlevel 1 goto :no_registry
+
 echo Velorin is removed from "%folder%".
 call :pause_if_double_clicked
+exit /b 0
+
+:saver_names
+for %%F in ("%folder%\Velorin.scr") do (
+    set "long=%%~fF"
+    set "short=%%~sF"
+)
 exit /b 0
 
 :clear_setting
@@ -31,10 +40,6 @@ for /f "tokens=1,2,*" %%A in ('reg query "HKCU\Control Panel\Desktop" /v SCRNSAV
     if /i "%%A"=="SCRNSAVE.EXE" set "current=%%C"
 )
 if not defined current exit /b 0
-for %%F in ("%folder%\Velorin.scr") do (
-    set "long=%%~fF"
-    set "short=%%~sF"
-)
 if /i "%current%"=="%long%" goto :clear_this
 if /i "%current%"=="%short%" goto :clear_this
 echo The screen saver is "%current%", not this Velorin: the setting stays.
@@ -78,6 +83,13 @@ exit /b 0
 :full_path
 for %%F in ("%folder%") do set "folder=%%~fF"
 if "%folder:~-1%"=="\" set "folder=%folder:~0,-1%"
+rem A 32-bit cmd on 64-bit Windows sees SysWOW64 under the name System32: name
+rem the folder the files really go to, so that the setting holds their real path.
+if not defined PROCESSOR_ARCHITEW6432 exit /b 0
+if /i not "%folder%"=="%SystemRoot%\System32" exit /b 0
+if not exist "%SystemRoot%\SysWOW64\" exit /b 0
+set "folder=%SystemRoot%\SysWOW64"
+echo This is a 32-bit Command Prompt on 64-bit Windows: its System32 is "%folder%", the folder of 32-bit screen savers.
 exit /b 0
 
 :saver_folder
@@ -102,12 +114,12 @@ exit /b 2
 
 :cannot_write
 echo Velorin: could not remove Velorin's files from "%folder%": no rights to that folder, or Velorin is running. 1>&2
-echo Run uninstall.cmd as administrator, or end Velorin and try again. 1>&2
+echo Run uninstall.cmd as administrator, or end Velorin and try again. The screen-saver setting is unchanged. 1>&2
 call :pause_if_double_clicked
 exit /b 3
 
 :no_registry
-echo Velorin: the screen-saver setting could not be changed. Nothing was removed. 1>&2
+echo Velorin: the files are removed from "%folder%", but the screen-saver setting could not be changed. 1>&2
 call :pause_if_double_clicked
 exit /b 4
 
