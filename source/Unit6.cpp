@@ -7,7 +7,7 @@
 #include "CommandLine.h"
 #include "FramePace.h"
 #include "FrameRules.h"
-#include "MessageWaiter.h"
+#include "MessageClock.h"
 #include "PixelPass.h"
 #include "Screen.h"
 #include "StrToInt.h"
@@ -110,7 +110,7 @@ void TForm6::Timer1Timer(TObject*) {
 }
 
 void TForm6::Proggy() {
-    TMessageWaiter waiter;
+    TMessageClock waiter;
     TFramePace pace(waiter, kMostFramesPerSecond);
     PrepareTurnHues();  // so that no frame waits for the pass's memory
     int32_t i = 0;

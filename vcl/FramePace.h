@@ -27,6 +27,9 @@ public:
 
     void FrameStarts();
     // Returns once the next frame may start, or as soon as `stop` is true.
+    // `stop` (and `paused` below) is the caller's own flag, shared, not a copy:
+    // the handlers of the messages handled during the wait set it (the frame
+    // loop passes BeendenX), and the pace reads it again after each message.
     void WaitForNextFrame(const bool& stop);
     // Returns once `paused` is false or `stop` is true, which only a message
     // can change: in between it sleeps until a message comes and handles it.

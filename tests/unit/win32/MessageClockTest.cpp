@@ -1,5 +1,5 @@
 // The frame pace on Win32: its clock, its wait, and messages during the wait.
-#include "MessageWaiter.h"
+#include "MessageClock.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -52,8 +52,8 @@ TEST(ApplicationWait, ReturnsForAQueuedMessageEvenOnceSeenAndOtherwiseTimesOut) 
     EXPECT_TRUE(answers.returned);
 }
 
-TEST(MessageWaiter, ItsClockRunsAtItsStatedRate) {
-    TMessageWaiter waiter;
+TEST(MessageClock, ItsClockRunsAtItsStatedRate) {
+    TMessageClock waiter;
     const int64_t start = waiter.Now();
     const auto steadyStart = Clock::now();
     Sleep(200);
@@ -61,9 +61,9 @@ TEST(MessageWaiter, ItsClockRunsAtItsStatedRate) {
     EXPECT_NEAR(seconds * 1000, MillisecondsSince(steadyStart), 20);
 }
 
-TEST(MessageWaiter, EmptyFramesKeepToTheCeiling) {
+TEST(MessageClock, EmptyFramesKeepToTheCeiling) {
     EmptyQueue();
-    TMessageWaiter waiter;
+    TMessageClock waiter;
     TFramePace pace(waiter, 142);
     bool stop = false;
     const auto start = Clock::now();
@@ -75,9 +75,9 @@ TEST(MessageWaiter, EmptyFramesKeepToTheCeiling) {
     EXPECT_GE(MillisecondsSince(start), 70 * 1000.0 / 142 - 5);
 }
 
-TEST(MessageWaiter, AMessageDuringTheWaitIsHandledAndItsStopEndsTheWait) {
+TEST(MessageClock, AMessageDuringTheWaitIsHandledAndItsStopEndsTheWait) {
     EmptyQueue();
-    TMessageWaiter waiter;
+    TMessageClock waiter;
     TFramePace pace(waiter, 1);  // a period of a whole second
     bool stop = false;
     stopOnTick = &stop;
@@ -91,9 +91,9 @@ TEST(MessageWaiter, AMessageDuringTheWaitIsHandledAndItsStopEndsTheWait) {
     EXPECT_LT(waited, 1000) << "the wait went on to the end of the period";
 }
 
-TEST(MessageWaiter, APauseLastsUntilTheMessageThatEndsIt) {
+TEST(MessageClock, APauseLastsUntilTheMessageThatEndsIt) {
     EmptyQueue();
-    TMessageWaiter waiter;
+    TMessageClock waiter;
     TFramePace pace(waiter, 142);
     bool paused = true, stop = false;
     resumeOnTick = &paused;

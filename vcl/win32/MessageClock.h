@@ -4,13 +4,13 @@
 
 #include "FramePace.h"
 
-class TMessageWaiter : public TFrameWaiter {
+class TMessageClock : public TFrameWaiter {
 public:
-    TMessageWaiter();
+    TMessageClock();
     // Gives the timer resolution back.
-    ~TMessageWaiter() override;
-    TMessageWaiter(const TMessageWaiter&) = delete;
-    TMessageWaiter& operator=(const TMessageWaiter&) = delete;
+    ~TMessageClock() override;
+    TMessageClock(const TMessageClock&) = delete;
+    TMessageClock& operator=(const TMessageClock&) = delete;
 
     int64_t Now() override;
     int64_t TicksPerSecond() override { return ticksPerSecond_; }
