@@ -104,8 +104,6 @@ class FileChanges(unittest.TestCase):
         self.assertEqual(self.saver.wait_exit(10), 0)
 
 
-if __name__ == "__main__":
-    unittest.main()
 
 
 class ReportUnderThePointer(unittest.TestCase):
@@ -159,3 +157,7 @@ class ReportUnderThePointer(unittest.TestCase):
         for end_by_key in [True, False]:
             with self.subTest(end_by_key=end_by_key):
                 self.run_case(moves, end_by_key)
+
+
+if __name__ == "__main__":
+    unittest.main()
