@@ -104,8 +104,6 @@ class FileChanges(unittest.TestCase):
         self.assertEqual(self.saver.wait_exit(10), 0)
 
 
-
-
 class ReportUnderThePointer(unittest.TestCase):
     """The report of a failed reload opens over the pointer, which stands in the
     sensing square: the report alone must not end the saver."""
