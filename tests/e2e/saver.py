@@ -182,6 +182,29 @@ def probe(*args):
     return fields or None
 
 
+def windows_path(path):
+    """A path of this machine as Wine's programs name it (the Z: drive is the root)."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def assert_frames_advance(test, picture_ppm, count=3, pause=0.7, first_limit=60):
+    """Screenshots `pause` seconds apart, once the first exact frame shows: each an
+    exact frame of the picture with at least one hue step, and not all the same.
+    Returns the hue steps seen."""
+    def steps():
+        return frame_steps(picture_ppm, screenshot())
+    first = wait_for(lambda: isinstance(steps(), int), first_limit, interval=0.5)
+    test.assertTrue(first, "the screen is no frame of the picture: %s; report: %s" % (steps(), read_report()))
+    seen = []
+    for _ in range(count):
+        time.sleep(pause)
+        seen.append(steps())
+        test.assertIsInstance(seen[-1], int, "the screen is no frame of the animation: %s" % seen[-1])
+        test.assertGreaterEqual(seen[-1], 1, "the picture is shown without its first hue step")
+    test.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
+    return seen
+
+
 def wait_for(condition, timeout, interval=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -230,7 +253,7 @@ class Saver:
         os.replace(self.picture_path + ".new", self.picture_path)
 
     def windows_picture_path(self):
-        return "Z:" + self.picture_path.replace("/", "\\")
+        return windows_path(self.picture_path)
 
     def environment(self):
         env = dict(os.environ)

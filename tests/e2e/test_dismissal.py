@@ -2,7 +2,7 @@
 import time
 import unittest
 
-from saver import Saver, bmp24, probe, random_colours, saver_window, wait_for, xdotool
+from saver import Saver, bmp24, probe, random_colours, saver_window, xdotool
 
 START = (960, 540)  # where the pointer stands when the saver starts
 

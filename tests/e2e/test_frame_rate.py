@@ -9,7 +9,7 @@ import unittest
 from unittest import mock
 
 from frame_rules import MOST_FRAMES_PER_SECOND, RELOAD_PERIOD
-from saver import ROOT, Saver, read_line
+from saver import ROOT, Saver, read_line, windows_path
 from screen_sampler import blocks_picture, sample, turns
 
 FRAME_RATE = os.path.join(ROOT, "build", "win32", "frame_rate.exe")
@@ -29,7 +29,7 @@ MEASUREMENTS = 4
 class FrameRate(unittest.TestCase):
     def test_never_above_two_hue_turns_a_second(self):
         with Saver() as saver:
-            scr = "Z:" + os.path.join(saver.folder, "Velorin.scr").replace("/", "\\")
+            scr = windows_path(os.path.join(saver.folder, "Velorin.scr"))
             out = subprocess.run(["wine", FRAME_RATE, scr, "6"], capture_output=True, timeout=120,
                                  cwd=saver.root).stdout.decode("utf-8", "replace")
         found = re.search(r"([\d.]+) frames/s .* \((\d+) frames in", out)
@@ -40,7 +40,7 @@ class FrameRate(unittest.TestCase):
 
     def test_display_off_makes_no_frames_and_the_next_one_follows_in_sequence(self):
         with Saver() as saver:
-            scr = "Z:" + os.path.join(saver.folder, "Velorin.scr").replace("/", "\\")
+            scr = windows_path(os.path.join(saver.folder, "Velorin.scr"))
             out = subprocess.run(["wine", FRAME_RATE, scr, "3", "5"], capture_output=True, timeout=120,
                                  cwd=saver.root).stdout.decode("utf-8", "replace")
         seen = re.search(r"\((\d+) frames seen while off\)", out)

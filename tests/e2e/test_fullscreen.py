@@ -2,27 +2,16 @@
 import time
 import unittest
 
-from saver import (SCREEN, Saver, blocks, bmp24, bmp8, frame_steps, pixel_of, pixel_passes, ppm, random_colours,
-                   read_report, rle8_long_moves, saver_window, screenshot, wait_for, window_geometry, xdotool)
+from saver import (SCREEN, Saver, assert_frames_advance, blocks, bmp24, bmp8, pixel_of, pixel_passes, ppm,
+                   random_colours, read_report, rle8_long_moves, screenshot, wait_for, window_geometry,
+                   xdotool)
 
 WHITE = (255, 255, 255)
 
 
-def steps_seen(test, picture_ppm, count=3, pause=0.7):
-    """Screenshots at different moments; each must be an exact frame."""
-    seen = []
-    for _ in range(count):
-        time.sleep(pause)
-        steps = frame_steps(picture_ppm, screenshot())
-        test.assertIsInstance(steps, int, "the screen is no frame of the animation: %s" % steps)
-        test.assertGreaterEqual(steps, 1, "the picture is shown without its first hue step")
-        seen.append(steps)
-    return seen
-
-
 class AnimatedPicture(unittest.TestCase):
     def steps_seen(self, saver, picture_ppm, count=3, pause=0.7):
-        return steps_seen(self, picture_ppm, count, pause)
+        return assert_frames_advance(self, picture_ppm, count, pause)
 
     def test_small_picture_covers_screen_and_frames_advance(self):
         w, h = 160, 120
@@ -93,8 +82,7 @@ class EveryPixelPass(unittest.TestCase):
         for name in [name for name, available in passes.items() if available]:
             with self.subTest(pixel_pass=name), Saver(bmp24(w, h, pixel), pixel_pass=name).start() as saver:
                 self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
-                seen = steps_seen(self, ppm(w, h, pixel), count=4)
-                self.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
+                assert_frames_advance(self, ppm(w, h, pixel), count=4)
                 self.assertIsNone(read_report())
                 self.assertTrue(saver.running())
 

@@ -14,7 +14,7 @@ import zipfile
 
 import pe_resources
 import wine_prefix
-from saver import ROOT, file_as_ppm, frame_steps, saver_window, screenshot, wait_for
+from saver import ROOT, file_as_ppm, frame_steps, saver_window, screenshot, wait_for, windows_path
 
 PACKAGE_TIMEOUT = 900  # a fresh build on a slow machine
 WINE_TIMEOUT = 120
@@ -302,10 +302,6 @@ class Signed(unittest.TestCase):
 
 # --- install.cmd and uninstall.cmd under Wine ---------------------------------------------------
 
-def unix_to_windows(path):
-    return "Z:" + path.replace("/", "\\")
-
-
 class InPrefixes(unittest.TestCase):
     """The unpacked package beside the suite's 32-bit and 64-bit prefixes, and what tests of
     Velorin installed there look at; test_setup uses it too."""
@@ -382,10 +378,10 @@ class InPrefixes(unittest.TestCase):
     def velorin_files(self, folder):
         return sorted(n for n in os.listdir(folder) if n.lower() in ("velorin.scr", "screensaver.bmp", "velorin-installed.txt"))
 
-    def unix_path(self, bits, windows_path):
+    def unix_path(self, bits, windows_name):
         """The file a path names for the system (a 64-bit program on 64-bit Windows, which
         starts the saver): a 32-bit program's System32 would be SysWOW64."""
-        out = subprocess.run([wine_prefix.native_loader(bits), "winepath", "-u", windows_path], env=self.envs[bits],
+        out = subprocess.run([wine_prefix.native_loader(bits), "winepath", "-u", windows_name], env=self.envs[bits],
                              capture_output=True, timeout=WINE_TIMEOUT).stdout.decode("utf-8", "replace").strip()
         return os.path.realpath(out)
 
@@ -460,12 +456,12 @@ class Installed(InPrefixes):
                 self.clean(bits)
                 folder = os.path.join(self.root, "%d %s" % (bits, AWKWARD_NAME))
                 os.makedirs(folder)
-                self.install(bits, 32, unix_to_windows(folder))
+                self.install(bits, 32, windows_path(folder))
                 self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
                 self.assert_shows_the_picture(bits, self.assert_registered(bits, folder))
                 for system_folder in self.system_folders(bits):
                     self.assertEqual(self.velorin_files(system_folder), [])
-                self.uninstall(bits, 32, unix_to_windows(folder))
+                self.uninstall(bits, 32, windows_path(folder))
                 self.assert_nothing_of_velorin(bits, folder)
 
     def test_system32_named_by_hand(self):
@@ -492,18 +488,18 @@ class Installed(InPrefixes):
                 self.clean(bits)
                 folder = os.path.join(self.root, "held %d %s" % (bits, AWKWARD_NAME))
                 os.makedirs(folder)
-                self.install(bits, 32, unix_to_windows(folder))
+                self.install(bits, 32, windows_path(folder))
                 registered = self.assert_registered(bits, folder)
                 installed = {name: read_bytes(os.path.join(folder, name)) for name in self.velorin_files(folder)}
                 self.start_saver(bits, registered)
-                code, output = self.run_script(bits, 32, "uninstall.cmd", unix_to_windows(folder))
+                code, output = self.run_script(bits, 32, "uninstall.cmd", windows_path(folder))
                 self.assertEqual(code, 3, output)
                 self.assertIn("could not remove", output)
                 self.assertEqual({name: read_bytes(os.path.join(folder, name)) for name in self.velorin_files(folder)},
                                  installed)
                 self.assertEqual(self.assert_registered(bits, folder), registered)
                 self.stop_saver()
-                self.uninstall(bits, 32, unix_to_windows(folder))
+                self.uninstall(bits, 32, windows_path(folder))
                 self.assert_nothing_of_velorin(bits, folder)
 
     def test_the_users_own_picture_survives(self):
@@ -554,7 +550,7 @@ class Installed(InPrefixes):
             for folder, message in cases:
                 for script in ("install.cmd", "uninstall.cmd"):
                     with self.subTest(prefix=bits, script=script, folder=os.path.basename(folder)):
-                        code, output = self.run_script(bits, 32, script, unix_to_windows(folder))
+                        code, output = self.run_script(bits, 32, script, windows_path(folder))
                         self.assertNotEqual(code, 0, output)
                         self.assertIn(message, output)
                         self.assertFalse(os.path.exists(missing), "the missing folder was made")

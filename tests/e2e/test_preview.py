@@ -4,7 +4,7 @@ import subprocess
 import time
 import unittest
 
-from saver import ROOT, WINE_TOOL_LIMIT, Saver, bmp24, blocks, saver_window, xdotool
+from saver import ROOT, WINE_TOOL_LIMIT, Saver, bmp24, blocks, saver_window, windows_path, xdotool
 
 HOST = os.path.join(ROOT, "build", "win32", "preview_host.exe")
 HOST_AT = (100, 100)
@@ -13,7 +13,7 @@ HOST_LIMIT = 60  # the longest --run plus Wine's start, with room to spare
 
 def run_host(saver, *options, during=None):
     """Runs the preview host around the saver; `during` runs while the preview shows."""
-    scr = "Z:" + os.path.join(saver.folder, "Velorin.scr").replace("/", "\\")
+    scr = windows_path(os.path.join(saver.folder, "Velorin.scr"))
     host = subprocess.Popen(["wine", HOST, *options, scr], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                             cwd=saver.root)
     try:

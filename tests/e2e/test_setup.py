@@ -7,9 +7,8 @@ import subprocess
 import unittest
 
 import test_package
-import wine_prefix
-from saver import bmp24, wait_for
-from test_package import DESKTOP, WINE_TIMEOUT, read_bytes, setup_beside, unix_to_windows, version
+from saver import bmp24, wait_for, windows_path
+from test_package import DESKTOP, WINE_TIMEOUT, read_bytes, setup_beside, version
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
 SETUP_LIMIT = 180  # a silent setup or uninstall under Wine on a busy machine
@@ -141,7 +140,7 @@ class Setup(test_package.InPrefixes):
                 own = os.path.join(self.root, "Mein Bild %d.bmp" % bits)
                 with open(own, "wb") as f:
                     f.write(OWN_PICTURE)
-                self.install(bits, None, "/PICTURE=" + unix_to_windows(own))
+                self.install(bits, None, "/PICTURE=" + windows_path(own))
                 self.assertEqual(read_bytes(picture), OWN_PICTURE)
                 self.assert_shows_the_picture(bits, self.assert_registered(bits, folder), own)
                 self.uninstall_quietly(bits, programs)
@@ -157,7 +156,7 @@ class Setup(test_package.InPrefixes):
             for path, name in cases:
                 with self.subTest(prefix=bits, case=name):
                     self.clean(bits)
-                    code = self.setup(bits, setup_beside(test_package.package()), "/PICTURE=" + unix_to_windows(path))
+                    code = self.setup(bits, setup_beside(test_package.package()), "/PICTURE=" + windows_path(path))
                     self.assertEqual(code, 2)
                     self.assert_nothing_of_velorin(bits, self.saver_folder(bits, saver_folder), programs)
 

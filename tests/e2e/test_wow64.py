@@ -7,7 +7,7 @@ import unittest
 from unittest import mock
 
 import wine_prefix
-from saver import PlacedSaver, bmp24, frame_steps, ppm, random_colours, read_report, screenshot, wait_for
+from saver import PlacedSaver, assert_frames_advance, bmp24, ppm, random_colours, read_report, wait_for
 
 SYSTEM32, SYSWOW64 = r"C:\windows\system32", r"C:\windows\syswow64"
 USER_FOLDER = r"C:\users\Public\Eigene Bildschirmschoner Grüße Ωμέγα"
@@ -27,18 +27,8 @@ class SaverUnderWow64(unittest.TestCase):
 
     def assert_shows_picture(self, saver, picture_ppm):
         """The screen shows exact frames of the picture, and they advance."""
-        def steps():
-            return frame_steps(picture_ppm, screenshot())
         self.assertIsNotNone(saver.wait_shown(60), "no saver window appeared; report: %s" % read_report())
-        first = wait_for(lambda: isinstance(steps(), int), 60, interval=0.5)
-        self.assertTrue(first, "the screen is no frame of the picture: %s; report: %s" % (steps(), read_report()))
-        seen = []
-        for _ in range(3):
-            time.sleep(0.7)
-            seen.append(steps())
-            self.assertIsInstance(seen[-1], int, "the screen is no frame of the picture: %s" % seen[-1])
-            self.assertGreaterEqual(seen[-1], 1, "the picture is shown without its first hue step")
-        self.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
+        assert_frames_advance(self, picture_ppm)
         self.assertTrue(saver.running())
 
     def test_picture_beside_the_program(self):
