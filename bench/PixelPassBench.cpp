@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "BmpReader.h"
 #include "FpuControl.h"
+#include "FrameColours.h"
 #include "FrameRules.h"
 #include "HueStepVariants.h"
 #include "HueStepTable.h"
@@ -127,7 +131,7 @@ const char* onlyVariant = nullptr;
 
 // Plain frames are timed between the fast passes' cycles, so that on a shared
 // machine both medians cover the same stretch of time.
-void Report(const char* name, const Picture& file, double floor) {
+double Report(const char* name, const Picture& file, double floor) {
     Picture plainPicture = file;
     std::vector<double> plainTimes;
     auto timePlain = [&] { plainTimes.push_back(Time([&] { Frame(plainPicture, TurnHuesPlain); })); };
@@ -183,6 +187,57 @@ void Report(const char* name, const Picture& file, double floor) {
         std::printf("fast pass %-12s memory        %8ld allocations, %ld bytes in %d frames\n", variant,
                     fast.allocations, fast.bytes, 3 * kReloadPeriod);
     }
+    return plain;
+}
+
+// The whole frame as the frame loop runs it: each of the picture's colours
+// turned once, every pixel written from them (TFrameColours), on each pass.
+// One cycle learns the picture, then `kCycles` are measured, each starting
+// with the file's pixels loaded again.
+void ReportWholeFrames(const Picture& file, double plain, double floor) {
+    constexpr int kCycles = 3;
+    for (const HueStepVariant& v : HueStepVariants()) {
+        if (!v.available || (onlyVariant && std::string(onlyVariant) != v.name)) continue;
+        TFrameColours colours(v.pass);
+        Picture picture(file.size());
+        std::vector<double> learning, reloads, steady;
+        for (int cycle = 0; cycle <= kCycles; ++cycle) {
+            std::copy(file.begin(), file.end(), picture.begin());
+            for (int frame = 0; frame < kReloadPeriod; ++frame) {
+                const bool turnsColours = colours.TurnsColours();
+                const double ms = Time([&] { colours.Turn(picture.data(), picture.size() / 4, frame == 0); });
+                if (!turnsColours && cycle == 0)
+                    learning.push_back(ms);
+                else if (cycle > 0)
+                    (frame == 0 ? reloads : steady).push_back(ms);
+            }
+        }
+        const double frame = Median(steady);
+        std::printf("whole frame %-12s steady      %8.2f ms   %6.1f x faster than plain, %5.1f x the floor (%s, %zu colours)\n",
+                    v.name, frame, plain / frame, frame / floor,
+                    colours.TurnsColours() ? "each colour once" : "every pixel", colours.Colours());
+        std::printf("whole frame %-12s reloaded    %8.2f ms   %6.2f x the steady frame\n", v.name, Median(reloads),
+                    Median(reloads) / frame);
+        std::printf("whole frame %-12s learning    %8.2f ms   %6.2f x the steady frame (%zu frames, the slowest %.2f ms)\n",
+                    v.name, Median(learning), Median(learning) / frame, learning.size(),
+                    *std::max_element(learning.begin(), learning.end()));
+        std::printf("whole frame %-12s memory      %8.1f MiB kept between frames\n", v.name,
+                    colours.KeptBytes() / 1048576.0);
+    }
+}
+
+// The picture the package brings, as the frame loop holds it.
+Picture Bundled() {
+    std::ifstream in(VELORIN_BUNDLED_PICTURE, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PixelImage image;
+    BmpInfo info;
+    if (DecodeBmp(bytes.data(), bytes.size(), image, info) != DecodeStatus::Ok || image.width != kWidth ||
+        image.height != kHeight) {
+        std::fprintf(stderr, "%s: not a %d x %d picture\n", VELORIN_BUNDLED_PICTURE, kWidth, kHeight);
+        std::exit(1);
+    }
+    return image.bgra;
 }
 }  // namespace
 
@@ -230,7 +285,10 @@ int main(int argc, char** argv) {
         std::printf("first frame of the process      %8.2f ms  (%s, on that table)\n", tableStart.frame,
                     withTable.name);
     }
-    Report("photo-like picture", photo, floor);
-    Report("2,073,600 distinct random colours", RandomColours(), floor);
+    ReportWholeFrames(photo, Report("photo-like picture", photo, floor), floor);
+    const Picture random = RandomColours();
+    ReportWholeFrames(random, Report("2,073,600 distinct random colours", random, floor), floor);
+    const Picture bundled = Bundled();
+    ReportWholeFrames(bundled, Report("the bundled picture", bundled, floor), floor);
     return 0;
 }

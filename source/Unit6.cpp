@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "FramePace.h"
+#include "FrameColours.h"
 #include "FrameRules.h"
 #include "MessageClock.h"
 #include "PixelPass.h"
@@ -113,12 +114,15 @@ void TForm6::Proggy() {
     TMessageClock waiter;
     TFramePace pace(waiter, kMostFramesPerSecond);
     PrepareTurnHues();  // so that no frame waits for the pass's memory
+    TFrameColours colours(TurnHues);
+    bool loaded = true;  // the picture FormCreate loaded
     int32_t i = 0;
     do {
         pace.FrameStarts();
         ++i;
         if (i == kReloadPeriod) {
             Image1->Picture()->LoadFromFile(PictureFileName());
+            loaded = true;
             i = 0;
         }
 
@@ -127,8 +131,9 @@ void TForm6::Proggy() {
         bitmap->SetWidth(Image1->Width());
         bitmap->SetHeight(Image1->Height());
 
-        const int height = bitmap->Height();
-        for (int y = 0; y < height; ++y) TurnHues(bitmap->ScanLine(y), bitmap->Width());
+        // Every pixel through TurnHues, once a frame; the rows lie one after another.
+        colours.Turn(bitmap->ScanLine(0), size_t(bitmap->Width()) * size_t(bitmap->Height()), loaded);
+        loaded = false;
 
         Image1->Invalidate();
         Application->ProcessMessages();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "BmpReader.h"
+#include "ColourWrite.h"
+#include "FrameColours.h"
 #include "FpuControl.h"
 #include "HueStepTable.h"
 #include "HueStepVariants.h"
@@ -76,6 +78,14 @@ std::vector<uint8_t> BundledPicture() {
     EXPECT_EQ(image.height, kPictureHeight);
     if (image.width != kPictureWidth || image.height != kPictureHeight) return {};
     return image.bgra;
+}
+
+// The top left corner of a 1920 x 1080 picture.
+std::vector<uint8_t> Corner(const std::vector<uint8_t>& picture, int width, int height) {
+    std::vector<uint8_t> corner(size_t(width) * height * 4);
+    for (int y = 0; y < height && !picture.empty(); ++y)
+        std::memcpy(&corner[size_t(y) * width * 4], &picture[size_t(y) * kPictureWidth * 4], size_t(width) * 4);
+    return corner;
 }
 }  // namespace
 
@@ -147,4 +157,64 @@ TEST(FastPassFrames, EveryColourMetAgainInTheSameBlockEqualsThePlainPass) {
                                                              std::to_string(start)) != 0;
         }
     }
+}
+
+// The whole frame as the frame loop turns it (TFrameColours): on every pass and
+// every way of writing the pixels the processor has, through a run of loads
+// that takes each path: a picture learnt over several frames and then turned
+// colour by colour, the same file loaded again (during learning and after), a
+// changed file (during learning and after), one with too many colours, one of
+// another size (also when the caller does not say so), and alpha that differs where the colour does not. One object
+// throughout, as in the frame loop; each frame equals the plain pass's.
+TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
+    SetExtendedPrecision();
+    constexpr int kWidth = 640, kHeight = 480;  // three frames of learning
+    static_assert(size_t(kWidth) * kHeight > 2 * TFrameColours::kLearntAFrame);
+    const PlainSteps& plain = PlainSteps::Get();
+    const std::vector<uint8_t> bundled = Corner(BundledPicture(), kWidth, kHeight);
+    const std::vector<uint8_t> photo = Corner(PhotoLike(), kWidth, kHeight);
+    const std::vector<uint8_t> random = Corner(RandomColours(), kWidth, kHeight);
+    std::vector<uint8_t> withAlpha = bundled;
+    for (size_t pixel = 0; pixel < withAlpha.size() / 4; ++pixel) withAlpha[pixel * 4 + 3] = uint8_t(pixel % 3);
+    const std::vector<uint8_t> small = Corner(PhotoLike(), 200, 100);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& pixels;
+        int frames;
+        bool turnsColoursAtTheEnd;
+        bool said = true;  // the first frame is said to be loaded
+    } loads[] = {
+        {"bundled", bundled, 2, false},             // learning
+        {"bundled again", bundled, 71, true},      // loaded again while learning
+        {"bundled again", bundled, 71, true},      // loaded again, its colours as loaded
+        {"photo", photo, 2, false},                // changed
+        {"bundled", bundled, 71, true},            // changed while learning
+        {"photo", photo, 71, true},                // changed after learning
+        {"random colours", random, 71, false},     // too many colours: every pixel
+        {"random colours again", random, 5, false},
+        {"with alpha", withAlpha, 71, true},
+        {"smaller", small, 71, true},
+        {"bundled, larger, not said to be loaded", bundled, 71, true, false},
+    };
+    std::vector<std::pair<std::string, ColourWrite>> writes = {{"plain write", WriteColoursPlain}};
+    if (WidestColourWrite() != WriteColoursPlain) writes.push_back({"AVX2 write", WriteColoursAvx2});
+    for (const HueStepVariant& variant : AvailablePasses())
+        for (const auto& [writeName, write] : writes) {
+            const std::string name = std::string(variant.name) + ", " + writeName;
+            TFrameColours colours(variant.pass, write);
+            std::vector<uint8_t> turned, expected;
+            int wrongFrames = 0;
+            for (size_t load = 0; load < std::size(loads) && wrongFrames < 3; ++load) {
+                turned = expected = loads[load].pixels;
+                const size_t count = turned.size() / 4;
+                for (int frame = 1; frame <= loads[load].frames && wrongFrames < 3; ++frame) {
+                    colours.Turn(turned.data(), count, frame == 1 && loads[load].said);
+                    plain.TurnRow(expected.data(), int(count));
+                    wrongFrames += CountDifferences(turned, expected, name + ", load " + std::to_string(load) + " (" +
+                                                                          loads[load].name + "), frame " +
+                                                                          std::to_string(frame)) != 0;
+                }
+                EXPECT_EQ(colours.TurnsColours(), loads[load].turnsColoursAtTheEnd) << name << ", load " << load;
+            }
+        }
 }

@@ -1,0 +1,67 @@
+// One frame of the whole working picture, at the cost its colours need.
+//
+// Each pixel's next colour depends on its own colour alone, and a picture holds
+// far fewer colours than pixels. So once a picture's colours are known, each
+// distinct colour is turned once a frame (by the row pass, over the list of
+// colours) and every pixel is written from its colour's entry. The frames are
+// the same, pixel for pixel, as the row pass over every pixel.
+//
+// Learning a picture's colours takes some frames, which turn every pixel with
+// the row pass meanwhile. A picture with more colours than pays (one for every
+// two pixels) is always turned with the row pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ColourWrite.h"
+
+class TFrameColours {
+public:
+    using RowPass = void (*)(uint8_t* Line, int width);
+
+    explicit TFrameColours(RowPass turn, ColourWrite write = WidestColourWrite()) : turn_(turn), write_(write) {}
+
+    // Turns every pixel (4 bytes each: blue, green, red, alpha; alpha kept) one
+    // frame. `loaded`: the pixels were put there by someone else since the last
+    // call (a picture loaded), so they are looked at again. Otherwise the pixels
+    // must be as the previous call left them.
+    void Turn(uint8_t* pixels, size_t count, bool loaded);
+
+    // For measurements and tests.
+    bool TurnsColours() const { return state_ == State::Colours; }
+    size_t Colours() const { return palette_.size(); }
+    size_t KeptBytes() const;  // what is held from frame to frame
+
+    // Pixels learnt a frame while the row pass turns the picture.
+    static constexpr size_t kLearntAFrame = size_t(1) << 17;
+    static constexpr size_t kFirstSlots = size_t(1) << 12;
+
+private:
+    enum class State { Empty, Learning, Colours, TooMany };
+    struct Slot {
+        uint32_t colour, entry;  // entry + 1; 0 when the slot is free
+    };
+
+    void Look(const uint8_t* pixels, size_t count);
+    void StartLearning();
+    void LearnSome(const uint8_t* pixels);
+    uint32_t FindSlot(uint32_t colour) const;  // the colour's slot, or the free one where it goes
+    void GrowSlots();
+    void FinishLearning(const uint8_t* pixels);
+    void TurnEveryPixel(uint8_t* pixels, size_t count) const;
+    void TurnEveryColour(uint8_t* pixels);
+
+    RowPass turn_;
+    ColourWrite write_;
+    State state_ = State::Empty;
+    std::vector<uint32_t> loaded_;     // the picture's pixels as loaded
+    std::vector<uint32_t> palette_;    // each colour as it is now
+    std::vector<uint32_t> originals_;  // each colour as loaded
+    std::vector<uint32_t> index_;      // each pixel's colour
+    // While learning:
+    std::vector<Slot> slots_;          // the loaded colours, by their hash
+    std::vector<uint32_t> firstSeen_;  // a pixel of each colour
+    size_t learnt_ = 0;                // pixels learnt so far
+};
