@@ -1,10 +1,11 @@
 // Measures the saver's whole loop from outside: starts Velorin.scr with a
-// 1920 x 1080 photo-like picture beside it, whose top-left corner is pure red,
-// and reads that corner off the screen as fast as it can. A pure red pixel
-// shows a known colour for each frame of a cycle, so the colours seen give the
-// time to the first animated frame and the frames per second.
+// 1920 x 1080 photo-like picture (or PICTURE.bmp's) beside it, whose top-left
+// corner is made pure red, and reads that corner off the screen as fast as it
+// can. A pure red pixel shows a known colour for each frame of a cycle, so the
+// colours seen give the time to the first animated frame and the frames per
+// second.
 //
-//   frame_rate.exe DIRECTORY\Velorin.scr SECONDS [OFF_SECONDS]
+//   frame_rate.exe DIRECTORY\Velorin.scr SECONDS [OFF_SECONDS [PICTURE.bmp]]
 //
 // With OFF_SECONDS it then tells the saver that the display went off, as the
 // system tells it, watches the corner and the saver's CPU time for that long,
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "BmpReader.h"
 #include "DisplayPowerMessage.h"
+#include "FileRead.h"
 #include "Exceptions.h"
 #include "FpuControl.h"
 #include "FrameColours.h"
@@ -30,8 +33,23 @@
 namespace {
 constexpr int kRedSquare = 16, kSampleX = 4, kSampleY = 4;
 
-bool WritePicture(const std::wstring& path) {
-    std::vector<uint8_t> pixels = PhotoLike();
+// Another picture of the same size in place of the photo-like one.
+bool ReadPicture(const std::wstring& path, std::vector<uint8_t>& pixels) {
+    try {
+        const std::vector<uint8_t> bytes = ReadFileContents(path);
+        PixelImage image;
+        BmpInfo info;
+        if (DecodeBmp(bytes.data(), bytes.size(), image, info) != DecodeStatus::Ok || image.width != kPictureWidth ||
+            image.height != kPictureHeight)
+            return false;
+        pixels = image.bgra;
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool WritePicture(const std::wstring& path, std::vector<uint8_t> pixels) {
     for (int y = 0; y < kRedSquare; ++y)
         for (int x = 0; x < kRedSquare; ++x) {
             uint8_t* p = &pixels[(size_t(y) * kPictureWidth + x) * 4];
@@ -196,15 +214,20 @@ DisplayOffRun WatchDisplayOff(HDC screen, const std::map<COLORREF, int>& cycle, 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: frame_rate.exe DIRECTORY\\Velorin.scr SECONDS [OFF_SECONDS]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: frame_rate.exe DIRECTORY\\Velorin.scr SECONDS [OFF_SECONDS [PICTURE.bmp]]\n");
         return 2;
     }
     SetExtendedPrecision();
     const std::wstring saver = argv[1];
     const double seconds = _wtof(argv[2]), offSeconds = argc > 3 ? _wtof(argv[3]) : 0;
     const std::wstring directory = saver.substr(0, saver.find_last_of(L"\\/") + 1);
-    if (!WritePicture(directory + L"Screensaver.bmp")) {
+    std::vector<uint8_t> picture = PhotoLike();
+    if (argc > 4 && !ReadPicture(argv[4], picture)) {
+        std::fprintf(stderr, "PICTURE.bmp: not a %d x %d bitmap\n", kPictureWidth, kPictureHeight);
+        return 2;
+    }
+    if (!WritePicture(directory + L"Screensaver.bmp", picture)) {
         std::fprintf(stderr, "cannot write the picture beside the saver\n");
         return 1;
     }
@@ -215,7 +238,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "VELORIN_PASS names no pass that this processor runs\n");
         return 2;
     }
-    const double pass = PassSeconds(PhotoLike());
+    const double pass = PassSeconds(picture);
 
     LARGE_INTEGER frequency, start, now, firstFrame = {}, cpuFrom = {};
     QueryPerformanceFrequency(&frequency);
