@@ -12,7 +12,8 @@ constexpr size_t kRowLimit = size_t(1) << 20;
 
 size_t MostColours(size_t count) { return count / 2; }
 
-uint32_t Hash(uint32_t colour, uint32_t mask) { return (colour * 0x9E3779B1u) >> 8 & mask; }
+constexpr size_t kColourWords = (size_t(1) << 24) / 64;
+constexpr uint32_t kAlpha = 0xFF000000u;
 
 template <class T>
 void Release(std::vector<T>& v) {
@@ -27,7 +28,8 @@ void TFrameColours::Turn(uint8_t* pixels, size_t count, bool loaded) {
         return;
     }
     TurnEveryPixel(pixels, count);
-    if (state_ == State::Learning) LearnSome(pixels);
+    if (state_ == State::Marking) MarkSome();
+    else if (state_ == State::Numbering) NumberSome(pixels);
 }
 
 // The pixels of a picture just loaded: the same picture again keeps what was
@@ -40,67 +42,72 @@ void TFrameColours::Look(const uint8_t* pixels, size_t count) {
         return;  // what is being learnt is of these pixels too
     }
     loaded_.assign(Words(pixels), Words(pixels) + count);
-    StartLearning();
-}
-
-void TFrameColours::StartLearning() {
-    palette_.clear(), originals_.clear(), firstSeen_.clear(), index_.clear();
-    slots_.assign(kFirstSlots, Slot{0, 0});  // grows with the colours met
+    palette_.clear(), originals_.clear(), index_.clear(), firstSeen_.clear();
+    present_.assign(kColourWords, 0);
     learnt_ = 0;
-    state_ = loaded_.empty() ? State::TooMany : State::Learning;
+    state_ = loaded_.empty() ? State::EveryPixel : State::Marking;
 }
 
-void TFrameColours::LearnSome(const uint8_t* pixels) {
-    const size_t count = loaded_.size(), most = MostColours(count);
-    const size_t end = std::min(count, learnt_ + kLearntAFrame);
+void TFrameColours::MarkSome() {
+    const size_t end = std::min(loaded_.size(), learnt_ + kLearntAFrame);
+    const uint32_t alpha = loaded_[0] & kAlpha;
+    for (size_t i = learnt_; i < end; ++i) {
+        const uint32_t pixel = loaded_[i];
+        if ((pixel & kAlpha) != alpha) return TurnEveryPixelFromNowOn();  // one entry a colour keeps one alpha
+        present_[pixel >> 6 & (kColourWords - 1)] |= uint64_t(1) << (pixel & 63);
+    }
+    learnt_ = end;
+    if (learnt_ == loaded_.size()) CountColours();
+}
+
+void TFrameColours::CountColours() {
+    below_.resize(kColourWords);
+    uint32_t colours = 0;
+    for (size_t word = 0; word < kColourWords; ++word) {
+        below_[word] = colours;
+        colours += uint32_t(__builtin_popcountll(present_[word]));
+    }
+    if (colours > MostColours(loaded_.size())) return TurnEveryPixelFromNowOn();  // the row pass is cheaper
+    const uint32_t alpha = loaded_[0] & kAlpha;
+    originals_.reserve(colours);
+    for (size_t word = 0; word < kColourWords; ++word)
+        for (uint64_t bits = present_[word]; bits; bits &= bits - 1)
+            originals_.push_back(alpha | uint32_t(word << 6) | uint32_t(__builtin_ctzll(bits)));
+    firstSeen_.resize(colours);
+    learnt_ = 0;
+    state_ = State::Numbering;
+}
+
+uint32_t TFrameColours::Number(uint32_t colour) const {
+    const uint32_t word = colour >> 6 & (kColourWords - 1), bit = colour & 63;
+    return below_[word] + uint32_t(__builtin_popcountll(present_[word] & ((uint64_t(1) << bit) - 1)));
+}
+
+void TFrameColours::NumberSome(const uint8_t* pixels) {
+    const size_t end = std::min(loaded_.size(), learnt_ + kLearntAFrame);
     index_.resize(end);  // memory is taken as it is needed, not all in one frame
     for (size_t i = learnt_; i < end; ++i) {
-        const uint32_t colour = loaded_[i];
-        if (i > 0 && colour == loaded_[i - 1]) {  // neighbours often share a colour
+        if (i > 0 && loaded_[i] == loaded_[i - 1]) {  // neighbours often share a colour
             index_[i] = index_[i - 1];
             continue;
         }
-        uint32_t s = FindSlot(colour);
-        if (!slots_[s].entry) {
-            if (originals_.size() == most) {
-                state_ = State::TooMany;  // the row pass is cheaper
-                Release(slots_), Release(firstSeen_), Release(index_), Release(originals_);
-                return;
-            }
-            originals_.push_back(colour);
-            firstSeen_.push_back(uint32_t(i));
-            slots_[s] = {colour, uint32_t(originals_.size())};
-            if (2 * originals_.size() > slots_.size()) {  // kept at most half full
-                GrowSlots();
-                s = FindSlot(colour);
-            }
-        }
-        index_[i] = slots_[s].entry - 1;
+        const uint32_t number = Number(loaded_[i]);
+        index_[i] = number;
+        firstSeen_[number] = uint32_t(i);
     }
     learnt_ = end;
-    if (learnt_ == count) FinishLearning(pixels);
-}
+    if (learnt_ < loaded_.size()) return;
 
-uint32_t TFrameColours::FindSlot(uint32_t colour) const {
-    const uint32_t mask = uint32_t(slots_.size() - 1);
-    uint32_t s = Hash(colour, mask);
-    while (slots_[s].entry && slots_[s].colour != colour) s = (s + 1) & mask;
-    return s;
-}
-
-void TFrameColours::GrowSlots() {
-    slots_.assign(2 * slots_.size(), Slot{0, 0});
-    for (size_t entry = 0; entry < originals_.size(); ++entry)
-        slots_[FindSlot(originals_[entry])] = {originals_[entry], uint32_t(entry + 1)};
-}
-
-void TFrameColours::FinishLearning(const uint8_t* pixels) {
     // Every pixel of a colour has turned alike: one of them says what it is now.
     palette_.resize(originals_.size());
     for (size_t entry = 0; entry < palette_.size(); ++entry) palette_[entry] = Words(pixels)[firstSeen_[entry]];
-    Release(slots_), Release(firstSeen_);
-    originals_.shrink_to_fit(), palette_.shrink_to_fit();
+    Release(present_), Release(below_), Release(firstSeen_);
     state_ = State::Colours;
+}
+
+void TFrameColours::TurnEveryPixelFromNowOn() {
+    Release(present_), Release(below_), Release(firstSeen_), Release(index_), Release(originals_);
+    state_ = State::EveryPixel;
 }
 
 void TFrameColours::TurnEveryPixel(uint8_t* pixels, size_t count) const {
@@ -120,6 +127,6 @@ void TFrameColours::TurnEveryColour(uint8_t* pixels) {
 
 size_t TFrameColours::KeptBytes() const {
     return 4 * (loaded_.capacity() + palette_.capacity() + originals_.capacity() + index_.capacity() +
-                firstSeen_.capacity()) +
-           sizeof(Slot) * slots_.capacity();
+                below_.capacity() + firstSeen_.capacity()) +
+           8 * present_.capacity();
 }

@@ -7,8 +7,10 @@
 // the same, pixel for pixel, as the row pass over every pixel.
 //
 // Learning a picture's colours takes some frames, which turn every pixel with
-// the row pass meanwhile. A picture with more colours than pays (one for every
-// two pixels) is always turned with the row pass.
+// the row pass meanwhile: first each colour is marked in a set of all 2^24,
+// then each pixel is given its colour's number, the count of colours below it.
+// A picture with more colours than pays (one for every two pixels), or whose
+// alpha differs from pixel to pixel, is always turned with the row pass.
 #pragma once
 
 #include <cstddef>
@@ -35,21 +37,17 @@ public:
     size_t KeptBytes() const;  // what is held from frame to frame
 
     // Pixels learnt a frame while the row pass turns the picture.
-    static constexpr size_t kLearntAFrame = size_t(1) << 17;
-    static constexpr size_t kFirstSlots = size_t(1) << 12;
+    static constexpr size_t kLearntAFrame = size_t(1) << 18;
 
 private:
-    enum class State { Empty, Learning, Colours, TooMany };
-    struct Slot {
-        uint32_t colour, entry;  // entry + 1; 0 when the slot is free
-    };
+    enum class State { Empty, Marking, Numbering, Colours, EveryPixel };
 
     void Look(const uint8_t* pixels, size_t count);
-    void StartLearning();
-    void LearnSome(const uint8_t* pixels);
-    uint32_t FindSlot(uint32_t colour) const;  // the colour's slot, or the free one where it goes
-    void GrowSlots();
-    void FinishLearning(const uint8_t* pixels);
+    void MarkSome();
+    void CountColours();
+    void NumberSome(const uint8_t* pixels);
+    uint32_t Number(uint32_t colour) const;
+    void TurnEveryPixelFromNowOn();
     void TurnEveryPixel(uint8_t* pixels, size_t count) const;
     void TurnEveryColour(uint8_t* pixels);
 
@@ -61,7 +59,8 @@ private:
     std::vector<uint32_t> originals_;  // each colour as loaded
     std::vector<uint32_t> index_;      // each pixel's colour
     // While learning:
-    std::vector<Slot> slots_;          // the loaded colours, by their hash
+    std::vector<uint64_t> present_;    // a bit for each 24-bit colour the picture has
+    std::vector<uint32_t> below_;      // the colours below each word of present_
     std::vector<uint32_t> firstSeen_;  // a pixel of each colour
-    size_t learnt_ = 0;                // pixels learnt so far
+    size_t learnt_ = 0;                // pixels marked, or numbered, so far
 };

@@ -162,20 +162,22 @@ TEST(FastPassFrames, EveryColourMetAgainInTheSameBlockEqualsThePlainPass) {
 // The whole frame as the frame loop turns it (TFrameColours): on every pass and
 // every way of writing the pixels the processor has, through a run of loads
 // that takes each path: a picture learnt over several frames and then turned
-// colour by colour, the same file loaded again (during learning and after), a
-// changed file (during learning and after), one with too many colours, one of
-// another size (also when the caller does not say so), and alpha that differs where the colour does not. One object
-// throughout, as in the frame loop; each frame equals the plain pass's.
+// colour by colour, the same file loaded again (while learning and after), a
+// changed file (while learning and after), one with too many colours, one of
+// another size (also when the caller does not say so), alpha of 255, and alpha
+// that differs where the colour does not. One object throughout, as in the
+// frame loop; each frame equals the plain pass's.
 TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
     SetExtendedPrecision();
-    constexpr int kWidth = 640, kHeight = 480;  // three frames of learning
-    static_assert(size_t(kWidth) * kHeight > 2 * TFrameColours::kLearntAFrame);
+    constexpr int kWidth = 640, kHeight = 480;  // two frames of marking, two of numbering
+    static_assert(size_t(kWidth) * kHeight > TFrameColours::kLearntAFrame);
     const PlainSteps& plain = PlainSteps::Get();
     const std::vector<uint8_t> bundled = Corner(BundledPicture(), kWidth, kHeight);
     const std::vector<uint8_t> photo = Corner(PhotoLike(), kWidth, kHeight);
     const std::vector<uint8_t> random = Corner(RandomColours(), kWidth, kHeight);
-    std::vector<uint8_t> withAlpha = bundled;
-    for (size_t pixel = 0; pixel < withAlpha.size() / 4; ++pixel) withAlpha[pixel * 4 + 3] = uint8_t(pixel % 3);
+    std::vector<uint8_t> mixedAlpha = bundled, opaque = photo;
+    for (size_t pixel = 0; pixel < mixedAlpha.size() / 4; ++pixel) mixedAlpha[pixel * 4 + 3] = uint8_t(pixel % 3);
+    for (size_t pixel = 0; pixel < opaque.size() / 4; ++pixel) opaque[pixel * 4 + 3] = 255;
     const std::vector<uint8_t> small = Corner(PhotoLike(), 200, 100);
     const struct {
         const char* name;
@@ -184,15 +186,17 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         bool turnsColoursAtTheEnd;
         bool said = true;  // the first frame is said to be loaded
     } loads[] = {
-        {"bundled", bundled, 2, false},             // learning
-        {"bundled again", bundled, 71, true},      // loaded again while learning
+        {"bundled", bundled, 1, false},             // marking
+        {"bundled again", bundled, 2, false},      // loaded again while marking, then numbering
+        {"bundled again", bundled, 71, true},      // loaded again while numbering
         {"bundled again", bundled, 71, true},      // loaded again, its colours as loaded
         {"photo", photo, 2, false},                // changed
         {"bundled", bundled, 71, true},            // changed while learning
         {"photo", photo, 71, true},                // changed after learning
         {"random colours", random, 71, false},     // too many colours: every pixel
         {"random colours again", random, 5, false},
-        {"with alpha", withAlpha, 71, true},
+        {"alpha 255", opaque, 71, true},
+        {"alpha from pixel to pixel", mixedAlpha, 71, false},  // every pixel
         {"smaller", small, 71, true},
         {"bundled, larger, not said to be loaded", bundled, 71, true, false},
     };
