@@ -113,6 +113,19 @@ class Contents(unittest.TestCase):
                 self.assertGreater(data.count(b"\r\n"), 10, name)
                 self.assertEqual(data.count(b"\n"), data.count(b"\r\n"), "%s has bare line feeds" % name)
 
+    def test_each_script_has_every_subroutine_it_calls_once(self):
+        """install.cmd and uninstall.cmd get the subroutines they share appended from one
+        source: without them a script would call labels that are not there."""
+        with zipfile.ZipFile(package()) as z:
+            scripts = {name: z.read(name).decode("ascii") for name in ("install.cmd", "uninstall.cmd")}
+        for name, text in scripts.items():
+            with self.subTest(name):
+                labels = re.findall(r"^:(\w+)\r$", text, re.MULTILINE)
+                called = set(re.findall(r"\b(?:call|goto) :(\w+)", text, re.IGNORECASE))
+                self.assertTrue({"full_path", "saver_folder", "folder_kind", "pause_if_double_clicked"} <= called)
+                self.assertEqual(sorted(called - set(labels)), [], "called, but not there")
+                self.assertEqual(len(labels), len(set(labels)), "a label stands twice: %s" % labels)
+
     def test_readme_names_the_version_and_the_error_reports(self):
         with zipfile.ZipFile(package()) as z:
             text = z.read("README.txt").decode("utf-8-sig")
