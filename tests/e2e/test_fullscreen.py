@@ -56,6 +56,7 @@ class AnimatedPicture(unittest.TestCase):
         with Saver(b"").start() as saver:
             self.assertIsNotNone(saver.wait_shown())
             points = [(0, 0), (959, 539), (1919, 1079), (1500, 100)]
+
             def white():
                 shot = screenshot()
                 return all(pixel_of(shot, *point) == WHITE for point in points)

@@ -14,6 +14,15 @@ class Installed(InPrefixes):
 
     ROWS = [(32, 32, "system32"), (64, 32, "syswow64"), (64, 64, "syswow64")]
 
+    def install_into_a_new_folder(self, bits, name):
+        """A prefix without Velorin, and then Velorin in a new folder of the user's with an
+        awkward name; returns the folder."""
+        self.clean(bits)
+        folder = os.path.join(self.root, "%s %d %s" % (name, bits, AWKWARD_NAME))
+        os.makedirs(folder)
+        self.install(bits, 32, windows_path(folder))
+        return folder
+
     def test_install_into_the_system_folder_and_uninstall(self):
         for bits, cmd_bits, folder_name in self.ROWS:
             with self.subTest(prefix=bits, cmd=cmd_bits):
@@ -37,10 +46,7 @@ class Installed(InPrefixes):
     def test_install_into_a_folder_of_the_user(self):
         for bits in (32, 64):
             with self.subTest(prefix=bits):
-                self.clean(bits)
-                folder = os.path.join(self.root, "%d %s" % (bits, AWKWARD_NAME))
-                os.makedirs(folder)
-                self.install(bits, 32, windows_path(folder))
+                folder = self.install_into_a_new_folder(bits, "own")
                 self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
                 self.assert_shows_the_picture(bits, self.assert_registered(bits, folder))
                 for system_folder in self.system_folders(bits):
@@ -69,10 +75,7 @@ class Installed(InPrefixes):
         leaves the files and the setting as they were."""
         for bits in (32, 64):
             with self.subTest(prefix=bits):
-                self.clean(bits)
-                folder = os.path.join(self.root, "held %d %s" % (bits, AWKWARD_NAME))
-                os.makedirs(folder)
-                self.install(bits, 32, windows_path(folder))
+                folder = self.install_into_a_new_folder(bits, "held")
                 registered = self.assert_registered(bits, folder)
                 installed = {name: read_bytes(os.path.join(folder, name)) for name in self.velorin_files(folder)}
                 self.start_saver(bits, registered)
