@@ -6,6 +6,8 @@ rem Copies Velorin.scr and Screensaver.bmp there (an existing Screensaver.bmp is
 rem kept: it is the user's own picture) and makes Velorin the current screen saver.
 rem Paths are used only in quotes and with delayed expansion off, so folder names
 rem with spaces, ( ) & ! % or any letters work.
+rem The subroutines it shares with uninstall.cmd are appended from subroutines.cmd
+rem when the package is made.
 setlocal EnableExtensions DisableDelayedExpansion
 set "package=%~dp0"
 set "folder=%~1"
@@ -50,37 +52,6 @@ if errorlevel 1 exit /b 1
 >> "%folder%\Velorin-installed.txt" echo install.cmd placed this Screensaver.bmp; uninstall.cmd removes it while it is unchanged.
 exit /b 0
 
-:folder_kind
-rem "d" for a folder, another letter for a file, nothing when neither exists.
-set "kind="
-for %%F in ("%folder%") do set "kind=%%~aF"
-if defined kind set "kind=%kind:~0,1%"
-exit /b 0
-
-:full_path
-for %%F in ("%folder%") do set "folder=%%~fF"
-if "%folder:~-1%"=="\" set "folder=%folder:~0,-1%"
-rem A 32-bit cmd on 64-bit Windows sees SysWOW64 under the name System32: name
-rem the folder the files really go to, so that the setting holds their real path.
-if not defined PROCESSOR_ARCHITEW6432 exit /b 0
-if /i not "%folder%"=="%SystemRoot%\System32" exit /b 0
-if not exist "%SystemRoot%\SysWOW64\" exit /b 0
-set "folder=%SystemRoot%\SysWOW64"
-echo This is a 32-bit Command Prompt on 64-bit Windows: its System32 is "%folder%", the folder of 32-bit screen savers.
-exit /b 0
-
-:saver_folder
-rem 32-bit screen savers belong in SysWOW64 on 64-bit Windows, in System32 on
-rem 32-bit Windows. A 32-bit cmd on 64-bit Windows reports x86 with
-rem PROCESSOR_ARCHITEW6432 set and sees System32 redirected to SysWOW64: the
-rem folder is named outright, so that the setting holds its real path.
-set "folder=%SystemRoot%\System32"
-set "wow64="
-if /i not "%PROCESSOR_ARCHITECTURE%"=="x86" set "wow64=1"
-if defined PROCESSOR_ARCHITEW6432 set "wow64=1"
-if defined wow64 if exist "%SystemRoot%\SysWOW64\" set "folder=%SystemRoot%\SysWOW64"
-exit /b 0
-
 :not_a_folder
 echo Velorin: "%folder%" is a file, not a folder. Nothing was installed. 1>&2
 call :pause_if_double_clicked
@@ -106,10 +77,3 @@ exit /b 4
 echo Velorin: Velorin.scr or Screensaver.bmp is missing beside install.cmd. Unpack the whole zip. 1>&2
 call :pause_if_double_clicked
 exit /b 5
-
-:pause_if_double_clicked
-rem A double click runs cmd /c ""...\install.cmd" ": keep that window open to show the outcome.
-set "tail=%cmdcmdline:~-3%"
-set "tail=%tail:"=#%"
-if "%tail%"=="# #" pause
-exit /b 0

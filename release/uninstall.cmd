@@ -5,6 +5,8 @@ rem   uninstall.cmd "FOLDER"   from the folder named to install.cmd
 rem Velorin.scr goes; Screensaver.bmp goes only if install.cmd placed it and it
 rem is unchanged since. The screen-saver setting is cleared only while it names
 rem this Velorin.scr.
+rem The subroutines it shares with install.cmd are appended from subroutines.cmd
+rem when the package is made.
 setlocal EnableExtensions DisableDelayedExpansion
 set "folder=%~1"
 if defined folder (call :full_path) else call :saver_folder
@@ -73,35 +75,6 @@ if exist "%folder%\Screensaver.bmp" exit /b 1
 del /f /q "%folder%\Velorin-installed.txt" >nul 2>&1
 exit /b 0
 
-:folder_kind
-rem "d" for a folder, another letter for a file, nothing when neither exists.
-set "kind="
-for %%F in ("%folder%") do set "kind=%%~aF"
-if defined kind set "kind=%kind:~0,1%"
-exit /b 0
-
-:full_path
-for %%F in ("%folder%") do set "folder=%%~fF"
-if "%folder:~-1%"=="\" set "folder=%folder:~0,-1%"
-rem A 32-bit cmd on 64-bit Windows sees SysWOW64 under the name System32: name
-rem the folder the files really go to, so that the setting holds their real path.
-if not defined PROCESSOR_ARCHITEW6432 exit /b 0
-if /i not "%folder%"=="%SystemRoot%\System32" exit /b 0
-if not exist "%SystemRoot%\SysWOW64\" exit /b 0
-set "folder=%SystemRoot%\SysWOW64"
-echo This is a 32-bit Command Prompt on 64-bit Windows: its System32 is "%folder%", the folder of 32-bit screen savers.
-exit /b 0
-
-:saver_folder
-rem The folder install.cmd chose: SysWOW64 on 64-bit Windows, System32 on 32-bit
-rem Windows, whether this cmd is 32-bit or 64-bit.
-set "folder=%SystemRoot%\System32"
-set "wow64="
-if /i not "%PROCESSOR_ARCHITECTURE%"=="x86" set "wow64=1"
-if defined PROCESSOR_ARCHITEW6432 set "wow64=1"
-if defined wow64 if exist "%SystemRoot%\SysWOW64\" set "folder=%SystemRoot%\SysWOW64"
-exit /b 0
-
 :not_a_folder
 echo Velorin: "%folder%" is a file, not a folder. Nothing was removed. 1>&2
 call :pause_if_double_clicked
@@ -122,10 +95,3 @@ exit /b 3
 echo Velorin: the files are removed from "%folder%", but the screen-saver setting could not be changed. 1>&2
 call :pause_if_double_clicked
 exit /b 4
-
-:pause_if_double_clicked
-rem A double click runs cmd /c ""...\uninstall.cmd" ": keep that window open to show the outcome.
-set "tail=%cmdcmdline:~-3%"
-set "tail=%tail:"=#%"
-if "%tail%"=="# #" pause
-exit /b 0

@@ -14,18 +14,13 @@ import subprocess
 import tempfile
 import time
 
+from limits import CHECK_LIMIT, FRAME_LIMIT, SHOWN_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCR = os.path.join(ROOT, "build", "win32", "Velorin.scr")
 PROBE = os.path.join(ROOT, "build", "win32", "window_probe.exe")
 FRAME_CHECK = os.path.join(ROOT, "build", "native", "frame_check")
 SCREEN = (1920, 1080)
-
-# Limits for the helper programs. A helper that runs past its limit is killed
-# and the test fails with TimeoutExpired: a hung Wine or X server costs one
-# test, never the suite. Generous, for a slow and busy machine.
-X_TOOL_LIMIT = 20      # xdotool, import
-CHECK_LIMIT = 60       # frame_check on a full screen
-WINE_TOOL_LIMIT = 60   # window_probe.exe, including Wine's start
 
 
 def run(args, limit, **options):
@@ -187,7 +182,7 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def assert_frames_advance(test, picture_ppm, count=3, pause=0.7, first_limit=60):
+def assert_frames_advance(test, picture_ppm, count=3, pause=0.7, first_limit=FRAME_LIMIT):
     """Screenshots `pause` seconds apart, once the first exact frame shows: each an
     exact frame of the picture with at least one hue step, and not all the same.
     Returns the hue steps seen."""
@@ -197,12 +192,25 @@ def assert_frames_advance(test, picture_ppm, count=3, pause=0.7, first_limit=60)
     test.assertTrue(first, "the screen is no frame of the picture: %s; report: %s" % (steps(), read_report()))
     seen = []
     for _ in range(count):
-        time.sleep(pause)
+        time.sleep(pause)  # frames apart: the samples are to differ
         seen.append(steps())
         test.assertIsInstance(seen[-1], int, "the screen is no frame of the animation: %s" % seen[-1])
         test.assertGreaterEqual(seen[-1], 1, "the picture is shown without its first hue step")
     test.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
     return seen
+
+
+def wait_animating(limit=FRAME_LIMIT):
+    """Waits until the screen has changed twice, so that the saver makes frames past
+    its first paint; whether it did within `limit` seconds."""
+    shots = [screenshot()]
+
+    def changed_twice():
+        shot = screenshot()
+        if shot != shots[-1]:
+            shots.append(shot)
+        return len(shots) > 2
+    return wait_for(changed_twice, limit) is not None
 
 
 def wait_for(condition, timeout, interval=0.1):
@@ -269,7 +277,7 @@ class Saver:
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
-    def wait_shown(self, timeout=20):
+    def wait_shown(self, timeout=SHOWN_LIMIT):
         return wait_for(saver_window, timeout)
 
     def running(self):

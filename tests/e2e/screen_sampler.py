@@ -4,7 +4,8 @@ colours the frames show. The frame rules come as arguments: the tests that
 hold them write them down themselves."""
 import os
 
-from saver import FRAME_CHECK, ROOT, WINE_TOOL_LIMIT, bmp24, run
+from limits import WINE_TOOL_LIMIT
+from saver import FRAME_CHECK, ROOT, bmp24, run
 
 SAMPLER = os.path.join(ROOT, "build", "win32", "pixel_sampler.exe")
 

@@ -2,7 +2,8 @@
 import time
 import unittest
 
-from saver import Saver, bmp24, probe, random_colours, saver_window, xdotool
+from limits import GONE_LIMIT
+from saver import Saver, bmp24, probe, random_colours, saver_window, wait_animating, xdotool
 
 START = (960, 540)  # where the pointer stands when the saver starts
 
@@ -17,18 +18,18 @@ class Dismissal(unittest.TestCase):
         saver = Saver(picture()).start(*args)
         self.addCleanup(saver.stop)
         self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
-        time.sleep(1.0)  # a few frames in
+        self.assertTrue(wait_animating(), "the saver makes no frames")
         return saver
 
     def assert_ends(self, saver, within=1.0):
         started = time.monotonic()
-        code = saver.wait_exit(10)
+        code = saver.wait_exit(GONE_LIMIT)
         took = time.monotonic() - started
         self.assertEqual(code, 0, "the saver did not end with exit code 0")
         self.assertLess(took, within, "the saver took %.2f s to end" % took)
 
     def assert_keeps_running(self, saver, seconds=1.5):
-        time.sleep(seconds)
+        time.sleep(seconds)  # time to end, which it must not take
         self.assertTrue(saver.running(), "the saver ended")
         self.assertIsNotNone(saver_window())
 
@@ -52,7 +53,7 @@ class Dismissal(unittest.TestCase):
         saver = self.start()
         for dx, dy in [(14, 0), (-14, 0), (0, 14), (0, -14), (14, 14), (-14, -14), (3, -7), (0, 0)]:
             xdotool("mousemove", START[0] + dx, START[1] + dy)
-            time.sleep(0.2)
+            time.sleep(0.2)  # each position its own move: nothing shows that the saver saw it
         self.assert_keeps_running(saver)
 
     def test_pointer_leaving_the_square_ends_it(self):
@@ -60,7 +61,7 @@ class Dismissal(unittest.TestCase):
             with self.subTest(move=(dx, dy)):
                 saver = self.start()
                 xdotool("mousemove", START[0] + 5, START[1] + 5)
-                time.sleep(0.2)
+                time.sleep(0.2)  # a move of its own, inside the square, before the one out
                 xdotool("mousemove", START[0] + dx, START[1] + dy)
                 self.assert_ends(saver)
 
@@ -81,11 +82,11 @@ class Dismissal(unittest.TestCase):
                 saver = self.start()
                 xdotool("mousemove", START[0] + 2, START[1] + 2)
                 xdotool(*press)
-                time.sleep(0.2)
+                time.sleep(0.2)  # the press comes before the move, as a hand makes them
                 xdotool("mousemove", START[0] + 100, START[1] + 80)
                 self.assert_keeps_running(saver, 1.0)
                 xdotool("mouseup", "1")
-                time.sleep(0.2)
+                time.sleep(0.2)  # the release comes before the move
                 xdotool("mousemove", START[0] + 120, START[1] + 90)
                 self.assert_ends(saver)
                 saver.stop()
@@ -93,8 +94,7 @@ class Dismissal(unittest.TestCase):
     def test_hidden_window_ends_it_through_the_watchdog(self):
         saver = self.start()
         probe("hide")
-        # The watchdog ticks once a second.
-        self.assertEqual(saver.wait_exit(3), 0)
+        self.assert_ends(saver, within=3.0)  # the watchdog ticks once a second
 
     def test_capital_p_runs_full_screen(self):
         saver = self.start("/P", "12345")

@@ -7,14 +7,13 @@ import os
 import time
 import unittest
 
-from saver import Saver, bmp24, probe, random_colours, screenshot, wait_for, xdotool
+from limits import FRAME_LIMIT, GONE_LIMIT
+from saver import Saver, bmp24, probe, random_colours, screenshot, wait_animating, wait_for, xdotool
 
 START = (960, 540)  # where the pointer stands when the saver starts
 OFF = 0
 STILL_SECONDS = 4     # how long a still screen is watched
 MOST_CPU_SHARE = 0.05  # of one core while the display is off: a few per cent
-SETTLE_LIMIT = 10     # for the frame under way when the display went off
-ANIMATION_LIMIT = 10  # for a new frame once the display is back
 
 
 def picture():
@@ -43,25 +42,23 @@ class DisplayPower(unittest.TestCase):
         self.assertEqual((answer or {}).get("sent"), "1", "the saver did not take the message")
 
     def assert_animates(self, when):
-        first = screenshot()
-        self.assertIsNotNone(wait_for(lambda: screenshot() != first, ANIMATION_LIMIT),
-                             "no new frame %s" % when)
+        self.assertTrue(wait_animating(), "no new frames %s" % when)
 
     def cpu_share(self, saver, seconds):
         cpu_from, started = cpu_seconds(saver.process.pid), time.monotonic()
-        time.sleep(seconds)
+        time.sleep(seconds)  # the span measured
         return (cpu_seconds(saver.process.pid) - cpu_from) / (time.monotonic() - started)
 
     def assert_still(self, saver, when):
         """The frame under way may still end; after it, the screen stays as it is
         and the saver takes next to no CPU time."""
         shots = [screenshot()]
-        settled = wait_for(lambda: shots.append(screenshot()) or shots[-1] == shots[-2], SETTLE_LIMIT)
+        settled = wait_for(lambda: shots.append(screenshot()) or shots[-1] == shots[-2], FRAME_LIMIT)
         self.assertTrue(settled, "the frames went on %s" % when)
         still, cpu_from, started = shots[-1], cpu_seconds(saver.process.pid), time.monotonic()
         while time.monotonic() - started < STILL_SECONDS:
             self.assertEqual(screenshot(), still, "a new frame %s" % when)
-            time.sleep(0.3)
+            time.sleep(0.3)  # the screen is watched for a while: it must not change
         share = (cpu_seconds(saver.process.pid) - cpu_from) / (time.monotonic() - started)
         self.assertLessEqual(share, MOST_CPU_SHARE, "%.1f %% of a core %s" % (100 * share, when))
         self.assertTrue(saver.running(), "the saver ended %s" % when)
@@ -110,7 +107,7 @@ class DisplayPower(unittest.TestCase):
                 self.assert_still(saver, "with the display off")
                 act()
                 started = time.monotonic()
-                code = saver.wait_exit(10)
+                code = saver.wait_exit(GONE_LIMIT)
                 took = time.monotonic() - started
                 self.assertEqual(code, 0, "the saver did not end with exit code 0")
                 self.assertLess(took, within, "the saver took %.2f s to end" % took)

@@ -1,20 +1,29 @@
 """The picture file changing under a running saver: each reload (every
 RELOAD_PERIOD-th frame) reads it again."""
-import math
 import os
 import subprocess
 import time
 import unittest
 
-from frame_rules import RELOAD_PERIOD
-from saver import (PROBE, WINE_TOOL_LIMIT, Saver, bmp24, frame_steps, pixel_of, ppm, probe, random_colours,
-                   read_line, read_report, rle8_long_moves, screenshot, wait_for, xdotool)
+from limits import FRAME_LIMIT, GONE_LIMIT, RELOAD_LIMIT, WINE_TOOL_LIMIT
+from saver import (PROBE, Saver, assert_frames_advance, bmp24, frame_steps, pixel_of, ppm, probe, random_colours,
+                   read_line, read_report, rle8_long_moves, screenshot, wait_animating, wait_for, xdotool)
 
 W, H = 64, 48
-# The slowest frame rate the tests allow the saver; a reload then comes within
-# RELOAD_WAIT seconds (30).
-SLOWEST_FRAME_RATE = 2.4  # frames a second
-RELOAD_WAIT = math.ceil(RELOAD_PERIOD / SLOWEST_FRAME_RATE)
+
+
+def assert_stands_still(test, picture_ppm):
+    """Once the report has gone, the screen shows a frame of the last picture, and
+    that frame stays."""
+    test.assertTrue(wait_for(lambda: read_report() is None, FRAME_LIMIT), "the report did not close")
+    shown = []
+
+    def shows_the_picture():
+        shown.append(screenshot())
+        return isinstance(frame_steps(picture_ppm, shown[-1]), int)
+    test.assertTrue(wait_for(shows_the_picture, FRAME_LIMIT), "the last picture is no longer on screen")
+    time.sleep(1)  # time for another frame, which must not come
+    test.assertEqual(screenshot(), shown[-1], "the animation goes on after the failed reload")
 
 
 class FileChanges(unittest.TestCase):
@@ -26,10 +35,10 @@ class FileChanges(unittest.TestCase):
         self.saver = Saver(bmp24(W, H, self.colours)).start()
         self.addCleanup(self.saver.stop)
         self.assertIsNotNone(self.saver.wait_shown())
-        time.sleep(1)
+        self.assertTrue(wait_animating(), "the saver makes no frames")
 
     def expect_report(self, text):
-        report = wait_for(read_report, RELOAD_WAIT, interval=0.5)
+        report = wait_for(read_report, RELOAD_LIMIT, interval=0.5)
         self.assertIsNotNone(report, "no report after the file changed")
         self.assertEqual(report["caption"], "Velorin")
         self.assertEqual(report["text"], text)
@@ -37,14 +46,9 @@ class FileChanges(unittest.TestCase):
 
     def expect_stopped_then_key_ends(self):
         read_report(close=True)
-        time.sleep(1)
-        first = screenshot()
-        self.assertIsInstance(frame_steps(ppm(W, H, self.colours), first), int,
-                              "the last picture is no longer on screen")
-        time.sleep(1)
-        self.assertEqual(screenshot(), first, "the animation goes on after the failed reload")
+        assert_stands_still(self, ppm(W, H, self.colours))
         xdotool("key", "Escape")
-        self.assertEqual(self.saver.wait_exit(5), 0)
+        self.assertEqual(self.saver.wait_exit(GONE_LIMIT), 0)
 
     def test_vanished_file_is_reported_and_the_last_picture_stays(self):
         os.remove(self.saver.picture_path)
@@ -58,7 +62,7 @@ class FileChanges(unittest.TestCase):
         self.expect_stopped_then_key_ends()
 
     def test_file_held_open_without_sharing_is_reported_with_the_system_text(self):
-        lock = subprocess.Popen(["wine", PROBE, "lock", self.saver.windows_picture_path(), str(RELOAD_WAIT + 10)],
+        lock = subprocess.Popen(["wine", PROBE, "lock", self.saver.windows_picture_path(), str(RELOAD_LIMIT + 10)],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (lock.kill(), lock.wait(WINE_TOOL_LIMIT), lock.stdout.close()))
         self.assertEqual(read_line(lock, WINE_TOOL_LIMIT).strip(), b"locked=1")
@@ -71,7 +75,7 @@ class FileChanges(unittest.TestCase):
     def test_emptied_file_turns_white_without_a_report(self):
         self.saver.write_picture(b"")
         white = lambda: all(pixel_of(screenshot(), x, y) == (255, 255, 255) for x, y in [(0, 0), (30, 20), (63, 47)])
-        self.assertTrue(wait_for(white, RELOAD_WAIT, interval=0.5), "the picture did not turn white")
+        self.assertTrue(wait_for(white, RELOAD_LIMIT, interval=0.5), "the picture did not turn white")
         self.assertIsNone(read_report())
         self.assertTrue(self.saver.running())
 
@@ -79,7 +83,7 @@ class FileChanges(unittest.TestCase):
         other = random_colours(6, 80, 60)
         self.saver.write_picture(bmp24(80, 60, other))
         shows_other = lambda: isinstance(frame_steps(ppm(80, 60, other), screenshot()), int)
-        self.assertTrue(wait_for(shows_other, RELOAD_WAIT, interval=0.5), "the new picture never showed")
+        self.assertTrue(wait_for(shows_other, RELOAD_LIMIT, interval=0.5), "the new picture never showed")
         self.assertIsNone(read_report())
 
     def test_rle_moves_round_to_minus_64_show_at_every_reload(self):
@@ -89,19 +93,10 @@ class FileChanges(unittest.TestCase):
         picture, pixel = rle8_long_moves(4, 2**32 - 64)
         expected = ppm(16, 8, pixel)
         self.saver.replace_picture(picture)
-        shows = lambda: frame_steps(expected, screenshot())
-        self.assertIsNotNone(wait_for(lambda: isinstance(shows(), int), RELOAD_WAIT, interval=0.5),
-                             "the new picture never showed")
-        seen = set()
-        for _ in range(3):  # a few reloads apart
-            time.sleep(1.5)
-            steps = shows()
-            self.assertIsInstance(steps, int, "the screen is no frame of the picture: %s" % steps)
-            seen.add(steps)
-        self.assertGreater(len(seen), 1, "the frames do not advance")
+        assert_frames_advance(self, expected, count=3, pause=1.5, first_limit=RELOAD_LIMIT)  # a few reloads apart
         self.assertIsNone(read_report())
         xdotool("key", "Escape")
-        self.assertEqual(self.saver.wait_exit(10), 0)
+        self.assertEqual(self.saver.wait_exit(GONE_LIMIT), 0)
 
 
 class ReportUnderThePointer(unittest.TestCase):
@@ -116,32 +111,29 @@ class ReportUnderThePointer(unittest.TestCase):
         saver = Saver(bmp24(W, H, colours)).start()
         self.addCleanup(saver.stop)
         self.assertIsNotNone(saver.wait_shown())
-        time.sleep(1)
+        self.assertTrue(wait_animating(), "the saver makes no frames")
         saver.write_picture(b"not a picture at all" * 10)
-        report = wait_for(read_report, RELOAD_WAIT, interval=0.5)
+        report = wait_for(read_report, RELOAD_LIMIT, interval=0.5)
         self.assertIsNotNone(report, "no report after the file turned to garbage")
         box = [int(report[k]) for k in ("left", "top", "right", "bottom")]
         self.assertTrue(box[0] <= self.START[0] < box[2] and box[1] <= self.START[1] < box[3],
                         "the report %s does not lie under the pointer" % box)
         for dx, dy in moves:  # over the report, inside the square
             xdotool("mousemove", self.START[0] + dx, self.START[1] + dy)
-            time.sleep(0.3)
-        time.sleep(1)  # time for a leave to be reported
+            time.sleep(0.3)  # each position its own move: nothing shows that the saver saw it
+        time.sleep(1)  # time for a leave to be reported, which must not come
         self.assertTrue(saver.running(), "the saver ended while its report was shown")
         xdotool("key", "Return")
-        self.assertTrue(wait_for(lambda: read_report() is None, 10), "Return did not close the report")
-        time.sleep(1)
+        self.assertTrue(wait_for(lambda: read_report() is None, FRAME_LIMIT), "Return did not close the report")
+        time.sleep(1)  # time to end, which closing the report must not make it
         self.assertTrue(saver.running(), "closing the report ended the saver")
-        first = screenshot()
-        self.assertIsInstance(frame_steps(ppm(W, H, colours), first), int, "the last picture is no longer on screen")
-        time.sleep(1)
-        self.assertEqual(screenshot(), first, "the animation goes on after the failed reload")
+        assert_stands_still(self, ppm(W, H, colours))
         self.assertTrue(saver.running())
         if end_by_key:
             xdotool("key", "a")
         else:
             xdotool("mousemove", self.START[0] + 100, self.START[1] + 80)
-        self.assertEqual(saver.wait_exit(5), 0, "the %s did not end the saver" %
+        self.assertEqual(saver.wait_exit(GONE_LIMIT), 0, "the %s did not end the saver" %
                          ("key" if end_by_key else "pointer leaving the square"))
 
     def test_report_under_a_still_pointer(self):

@@ -5,6 +5,7 @@ saver's sources, so that a change of them there fails here."""
 import time
 import unittest
 
+from limits import SAMPLED_LIMIT
 from saver import Saver
 from screen_sampler import blocks_picture, sample, turns
 
@@ -19,7 +20,6 @@ COLOURS = [RED, PINK]
 
 CYCLES = 8             # cycles followed; the 71st frame must be caught in one at least
 SAMPLE_SECONDS = 4     # one run of the sampler
-LIMIT = 180            # seconds, for a slow and busy machine
 
 
 class FrameCycle(unittest.TestCase):
@@ -44,9 +44,9 @@ class FrameCycle(unittest.TestCase):
             frames_seen, cycles, last, reads, changes = set(), 0, None, 0, 0
             recent = []  # the last frames seen, for a report
             while cycles < CYCLES:
-                self.assertLess(time.monotonic() - started, LIMIT,
+                self.assertLess(time.monotonic() - started, SAMPLED_LIMIT,
                                 "only %d cycles followed in %d s (%d screen reads, %d changes)" %
-                                (cycles, LIMIT, reads, changes))
+                                (cycles, SAMPLED_LIMIT, reads, changes))
                 self.assertTrue(saver.running(), "the saver ended")
                 seen, n = sample(SAMPLE_SECONDS, points)
                 reads, changes = reads + n, changes + len(seen)

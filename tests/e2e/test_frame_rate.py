@@ -9,7 +9,8 @@ import unittest
 from unittest import mock
 
 from frame_rules import MOST_FRAMES_PER_SECOND, RELOAD_PERIOD
-from saver import ROOT, Saver, read_line, windows_path
+from limits import PREFIX_LIMIT, WINE_COMMAND_LIMIT
+from saver import ROOT, Saver, read_line, wait_animating, windows_path
 from screen_sampler import blocks_picture, sample, turns
 
 FRAME_RATE = os.path.join(ROOT, "build", "win32", "frame_rate.exe")
@@ -21,7 +22,6 @@ CEILING = 142       # frames a second, as written: two hue turns of 71 frames
 CYCLE, STEP = 71, 5
 SMALL_SCREEN = "640x480"
 PREFIX_SMALL_SCREEN = os.path.join(ROOT, "build", "wine-prefix-small-screen")
-PREPARE_LIMIT = 600  # a first run makes the prefix
 SECONDS = 6
 MEASUREMENTS = 4
 
@@ -30,7 +30,7 @@ class FrameRate(unittest.TestCase):
     def test_never_above_two_hue_turns_a_second(self):
         with Saver() as saver:
             scr = windows_path(os.path.join(saver.folder, "Velorin.scr"))
-            out = subprocess.run(["wine", FRAME_RATE, scr, "6"], capture_output=True, timeout=120,
+            out = subprocess.run(["wine", FRAME_RATE, scr, "6"], capture_output=True, timeout=WINE_COMMAND_LIMIT,
                                  cwd=saver.root).stdout.decode("utf-8", "replace")
         found = re.search(r"([\d.]+) frames/s .* \((\d+) frames in", out)
         self.assertIsNotNone(found, "no frame rate measured:\n" + out)
@@ -41,7 +41,7 @@ class FrameRate(unittest.TestCase):
     def test_display_off_makes_no_frames_and_the_next_one_follows_in_sequence(self):
         with Saver() as saver:
             scr = windows_path(os.path.join(saver.folder, "Velorin.scr"))
-            out = subprocess.run(["wine", FRAME_RATE, scr, "3", "5"], capture_output=True, timeout=120,
+            out = subprocess.run(["wine", FRAME_RATE, scr, "3", "5"], capture_output=True, timeout=WINE_COMMAND_LIMIT,
                                  cwd=saver.root).stdout.decode("utf-8", "replace")
         seen = re.search(r"\((\d+) frames seen while off\)", out)
         cpu = re.search(r"share of a core +([\d.]+) % +([\d.]+) %", out)
@@ -76,7 +76,7 @@ class SmallScreen(unittest.TestCase):
         cls.shell = subprocess.Popen(["bash", "-c", '. scripts/wine-env && . scripts/virtual-display && '
                                       'echo "$DISPLAY" && read _'], cwd=ROOT, env=env,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        env["DISPLAY"] = read_line(cls.shell, PREPARE_LIMIT).decode().strip()
+        env["DISPLAY"] = read_line(cls.shell, PREFIX_LIMIT).decode().strip()
         if not env["DISPLAY"]:
             cls.shell.stdin.close()
             raise RuntimeError("the small virtual display did not start")
@@ -87,7 +87,7 @@ class SmallScreen(unittest.TestCase):
     def tearDownClass(cls):
         cls.environment.stop()
         cls.shell.stdin.close()
-        cls.shell.wait(PREPARE_LIMIT)
+        cls.shell.wait(PREFIX_LIMIT)
         cls.shell.stdout.close()
 
     def frames_seen(self, changes, frame_of):
@@ -122,7 +122,7 @@ class SmallScreen(unittest.TestCase):
         picture, points = blocks_picture(["ff0000"], 16)
         with Saver(picture).start() as saver:
             self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
-            time.sleep(1)
+            self.assertTrue(wait_animating(), "the saver makes no frames")
             measured = []
             # A busy machine may hold the saver back for a while (its X server
             # answering late, say): the rate is measured again, a few times at most.
@@ -146,7 +146,7 @@ class SmallScreen(unittest.TestCase):
         shortest = 0.92 * 1000 / CEILING  # ms; a paint or a screen read may come a little late
         with Saver(picture).start() as saver:
             self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
-            time.sleep(1)
+            self.assertTrue(wait_animating(), "the saver makes no frames")
             measured = []
             while len(measured) < MEASUREMENTS:
                 seen = self.frames_seen(sample(SECONDS, points)[0], frame_of)

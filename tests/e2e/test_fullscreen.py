@@ -2,6 +2,7 @@
 import time
 import unittest
 
+from limits import FRAME_LIMIT, GONE_LIMIT
 from saver import (SCREEN, Saver, assert_frames_advance, blocks, bmp24, bmp8, pixel_of, pixel_passes, ppm,
                    random_colours, read_report, rle8_long_moves, screenshot, wait_for, window_geometry,
                    xdotool)
@@ -49,15 +50,21 @@ class AnimatedPicture(unittest.TestCase):
             self.assertGreater(len(set(seen)), 1, "the frames do not advance: %s" % seen)
             self.assertIsNone(read_report())
             xdotool("key", "Escape")
-            self.assertEqual(saver.wait_exit(10), 0)
+            self.assertEqual(saver.wait_exit(GONE_LIMIT), 0)
 
     def test_empty_file_shows_white(self):
         with Saver(b"").start() as saver:
             self.assertIsNotNone(saver.wait_shown())
-            time.sleep(1.5)
+            points = [(0, 0), (959, 539), (1919, 1079), (1500, 100)]
+
+            def white():
+                shot = screenshot()
+                return all(pixel_of(shot, *point) == WHITE for point in points)
+            self.assertTrue(wait_for(white, FRAME_LIMIT), "the screen is not white")
+            time.sleep(1.5)  # time for a report, which must not come
             self.assertIsNone(read_report(), "an empty file must not be reported")
             shot = screenshot()
-            for point in [(0, 0), (959, 539), (1919, 1079), (1500, 100)]:
+            for point in points:
                 self.assertEqual(pixel_of(shot, *point), WHITE, point)
             self.assertTrue(saver.running())
 
@@ -91,12 +98,12 @@ class EveryPixelPass(unittest.TestCase):
         for name in names:
             with self.subTest(pixel_pass=name), Saver(bmp24(8, 8, lambda x, y: (200, 10, 10)),
                                                         pixel_pass=name).start() as saver:
-                report = wait_for(read_report, 20)
+                report = wait_for(read_report, FRAME_LIMIT)
                 self.assertIsNotNone(report, "no report appeared")
                 self.assertEqual(report["text"], "Der Pixel-Pass \u201e%s\u201c (VELORIN_PASS) ist unbekannt oder "
                                                  "auf diesem Prozessor nicht verfügbar." % name)
                 read_report(close=True)
-                self.assertEqual(saver.wait_exit(20), 0)
+                self.assertEqual(saver.wait_exit(GONE_LIMIT), 0)
 
 
 class FailedLoad(unittest.TestCase):
@@ -104,7 +111,7 @@ class FailedLoad(unittest.TestCase):
 
     def check_report(self, picture, expected_text):
         with Saver(picture).start() as saver:
-            report = wait_for(read_report, 20)
+            report = wait_for(read_report, FRAME_LIMIT)
             self.assertIsNotNone(report, "no report appeared")
             expected = expected_text(saver) if callable(expected_text) else expected_text
             self.assertEqual(report["caption"], "Velorin")
@@ -114,7 +121,7 @@ class FailedLoad(unittest.TestCase):
             # The watchdog has ticked meanwhile: closing the report ends the run.
             time.sleep(1.2)
             read_report(close=True)
-            self.assertEqual(saver.wait_exit(10), 0)
+            self.assertEqual(saver.wait_exit(GONE_LIMIT), 0)
 
     def test_missing_file(self):
         self.check_report(None, lambda s: "Datei %s kann nicht geöffnet werden. File not found." %

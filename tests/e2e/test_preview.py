@@ -4,11 +4,11 @@ import subprocess
 import time
 import unittest
 
-from saver import ROOT, WINE_TOOL_LIMIT, Saver, bmp24, blocks, saver_window, windows_path, xdotool
+from limits import GONE_LIMIT, PREVIEW_HOST_LIMIT, WINE_TOOL_LIMIT
+from saver import ROOT, Saver, bmp24, blocks, saver_window, windows_path, xdotool
 
 HOST = os.path.join(ROOT, "build", "win32", "preview_host.exe")
 HOST_AT = (100, 100)
-HOST_LIMIT = 60  # the longest --run plus Wine's start, with room to spare
 
 
 def run_host(saver, *options, during=None):
@@ -18,9 +18,10 @@ def run_host(saver, *options, during=None):
                             cwd=saver.root)
     try:
         if during:
+            # The host's own schedule, from its start: halfway to --hide-at the preview shows.
             time.sleep(3)
             during()
-        out, _ = host.communicate(timeout=HOST_LIMIT)
+        out, _ = host.communicate(timeout=PREVIEW_HOST_LIMIT)
     finally:
         # The host's saver runs in a job that ends with the host.
         if host.poll() is None:
@@ -63,7 +64,7 @@ class Preview(unittest.TestCase):
                 xdotool("key", key)
             for dx in (-60, 0, 60, 200):
                 xdotool("mousemove", HOST_AT[0] + 70 + dx, HOST_AT[1] + 50 + dx // 2)
-                time.sleep(0.1)
+                time.sleep(0.1)  # each position its own move
         report = run_host(self.saver, "--hide-at", "6", "--run", "12", during=use_it)
         self.assertEqual(report["running_before"], "1", "keys or the pointer ended the preview")
         self.assertEqual(report["exit_code"], "0")
@@ -72,7 +73,7 @@ class Preview(unittest.TestCase):
         for args in [("/p",), ("/p", "0"), ("/p", "12345678"), ("/p", "bogus")]:
             with self.subTest(args=args):
                 self.saver.start(*args)
-                self.assertEqual(self.saver.wait_exit(10), 0)
+                self.assertEqual(self.saver.wait_exit(GONE_LIMIT), 0)
                 self.assertIsNone(saver_window())
 
 

@@ -9,12 +9,12 @@ import tempfile
 import unittest
 
 import wine_prefix
+from limits import PREFIX_LIMIT
 from saver import ROOT, file_as_ppm, frame_steps
 
 PREFIX = os.path.join(ROOT, "build", "wine-prefix-run-saver")
 SHOTS = os.path.join(ROOT, "build", "screenshots")
 PICTURE = os.path.join(ROOT, "build", "win32", "Screensaver.bmp")  # the user's, or the default it draws
-LIMIT = 600  # a first run makes the prefix
 
 
 def run_saver(prefix):
@@ -30,11 +30,11 @@ def run_saver(prefix):
     script = subprocess.Popen(["scripts/run-saver"], cwd=ROOT, env=env, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, start_new_session=True)
     try:
-        out = script.communicate(timeout=LIMIT)[0].decode("utf-8", "replace")
+        out = script.communicate(timeout=PREFIX_LIMIT)[0].decode("utf-8", "replace")
     except subprocess.TimeoutExpired:
         os.killpg(script.pid, signal.SIGKILL)
         script.wait()
-        raise AssertionError("scripts/run-saver did not end within %d s" % LIMIT)
+        raise AssertionError("scripts/run-saver did not end within %d s" % PREFIX_LIMIT)
     return script.returncode, out
 
 

@@ -6,18 +6,21 @@ import os
 import subprocess
 import unittest
 
-import test_package
+import zipfile
+
+from installed import DESKTOP, InPrefixes
+from limits import SETUP_LIMIT, WINE_COMMAND_LIMIT
+from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
+                             verify_signature, version)
 from saver import bmp24, wait_for, windows_path
-from test_package import DESKTOP, WINE_TIMEOUT, read_bytes, setup_beside, version
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
-SETUP_LIMIT = 180  # a silent setup or uninstall under Wine on a busy machine
 # Rows: (word size of the prefix, the folder of 32-bit savers, the 32-bit Program Files).
 ROWS = [(32, "system32", "Program Files"), (64, "syswow64", "Program Files (x86)")]
 OWN_PICTURE = bmp24(40, 30, lambda x, y: (7 * x % 256, 200, 9 * y % 256))
 
 
-class Setup(test_package.InPrefixes):
+class Setup(InPrefixes):
     def saver_folder(self, bits, name):
         return os.path.join(self.envs[bits]["WINEPREFIX"], "drive_c", "windows", name)
 
@@ -40,7 +43,7 @@ class Setup(test_package.InPrefixes):
         return result.returncode
 
     def install(self, bits, setup_path=None, *args):
-        self.assertEqual(self.setup(bits, setup_path or setup_beside(test_package.package()), *args), 0)
+        self.assertEqual(self.setup(bits, setup_path or setup_beside(package()), *args), 0)
 
     def entry(self, bits):
         """The values of the Apps & features entry (in the registry a 32-bit program sees), or {}."""
@@ -66,7 +69,7 @@ class Setup(test_package.InPrefixes):
         """Runs the uninstaller in its folder (_?=) and returns its exit code."""
         folder = self.entry(bits)["InstallLocation"]
         short = subprocess.run(["wine", "winepath", "-s", folder], env=self.envs[bits], capture_output=True,
-                               timeout=WINE_TIMEOUT).stdout.decode().strip()
+                               timeout=WINE_COMMAND_LIMIT).stdout.decode().strip()
         self.assertNotIn(" ", short, "_?= takes a folder without spaces")
         return subprocess.run(["wine", folder + "\\uninstall.exe", "/S", "_?=" + short], env=self.envs[bits],
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=SETUP_LIMIT).returncode
@@ -156,13 +159,13 @@ class Setup(test_package.InPrefixes):
             for path, name in cases:
                 with self.subTest(prefix=bits, case=name):
                     self.clean(bits)
-                    code = self.setup(bits, setup_beside(test_package.package()), "/PICTURE=" + windows_path(path))
+                    code = self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(path))
                     self.assertEqual(code, 2)
                     self.assert_nothing_of_velorin(bits, self.saver_folder(bits, saver_folder), programs)
 
     def test_an_upgrade_keeps_the_users_picture(self):
-        newer = setup_beside(test_package.other_version_package())
-        with test_package.zipfile.ZipFile(test_package.other_version_package()) as z:
+        newer = setup_beside(other_version_package())
+        with zipfile.ZipFile(other_version_package()) as z:
             newer_scr = z.read("Velorin.scr")
         for bits, saver_folder, programs in ROWS:
             folder = self.saver_folder(bits, saver_folder)
@@ -175,7 +178,7 @@ class Setup(test_package.InPrefixes):
                         with open(picture, "wb") as f:
                             f.write(OWN_PICTURE)
                     self.install(bits, newer)
-                    self.assertEqual(self.entry(bits)["DisplayVersion"], test_package.OTHER_VERSION)
+                    self.assertEqual(self.entry(bits)["DisplayVersion"], OTHER_VERSION)
                     self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), newer_scr)
                     self.assertEqual(read_bytes(picture), OWN_PICTURE if own else self.packaged("Screensaver.bmp"))
                     self.assert_registered(bits, folder)
@@ -185,24 +188,9 @@ class Setup(test_package.InPrefixes):
                     if own:
                         os.remove(picture)
 
-    def test_an_upgrade_over_a_running_saver_changes_nothing(self):
-        newer = setup_beside(test_package.other_version_package())
-        for bits, saver_folder, programs in ROWS:
-            with self.subTest(prefix=bits):
-                self.clean(bits)
-                folder = self.saver_folder(bits, saver_folder)
-                self.install(bits)
-                registered = self.assert_registered(bits, folder)
-                entry = self.entry(bits)
-                self.start_saver(bits, registered)
-                self.assertNotEqual(self.setup(bits, newer), 0)
-                self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
-                self.assertEqual(self.entry(bits), entry)
-                self.stop_saver()
-                self.uninstall_quietly(bits, programs)
-                self.assert_nothing_of_velorin(bits, folder, programs)
-
-    def test_a_failed_uninstall_changes_nothing(self):
+    def assert_changes_nothing_while_the_saver_runs(self, act):
+        """A running saver holds its file, as missing rights would: `act(bits)`, which
+        fails with an exit code not 0, leaves the files, the entry and the setting as they were."""
         for bits, saver_folder, programs in ROWS:
             with self.subTest(prefix=bits):
                 self.clean(bits)
@@ -211,11 +199,11 @@ class Setup(test_package.InPrefixes):
                 registered = self.assert_registered(bits, folder)
                 entry = self.entry(bits)
                 program_files = sorted(os.listdir(self.program_folder(bits, programs)))
-                # A running saver holds its file, as missing rights would.
                 self.start_saver(bits, registered)
-                self.assertNotEqual(self.uninstall_in_place(bits), 0)
+                self.assertNotEqual(act(bits), 0)
                 self.assertEqual(self.velorin_files(folder), ["Screensaver.bmp", "Velorin.scr"])
-                self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), self.packaged("Screensaver.bmp"))
+                for name in ("Velorin.scr", "Screensaver.bmp"):
+                    self.assertEqual(read_bytes(os.path.join(folder, name)), self.packaged(name), name)
                 self.assertEqual(sorted(os.listdir(self.program_folder(bits, programs))), program_files)
                 self.assertEqual(self.entry(bits), entry)
                 self.assertEqual(self.assert_registered(bits, folder), registered)
@@ -223,13 +211,20 @@ class Setup(test_package.InPrefixes):
                 self.uninstall_quietly(bits, programs)
                 self.assert_nothing_of_velorin(bits, folder, programs)
 
+    def test_an_upgrade_over_a_running_saver_changes_nothing(self):
+        newer = setup_beside(other_version_package())
+        self.assert_changes_nothing_while_the_saver_runs(lambda bits: self.setup(bits, newer))
+
+    def test_a_failed_uninstall_changes_nothing(self):
+        self.assert_changes_nothing_while_the_saver_runs(self.uninstall_in_place)
+
     def test_a_signed_setup_installs_a_signed_uninstaller(self):
-        cert, _, signed, _ = test_package.signing()
+        cert, _, signed, _ = signing()
         bits, saver_folder, programs = ROWS[0]
         self.clean(bits)
         self.install(bits, setup_beside(signed))
         uninstaller = read_bytes(os.path.join(self.program_folder(bits, programs), "uninstall.exe"))
-        result = test_package.verify_signature(uninstaller, cert)
+        result = verify_signature(uninstaller, cert)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.uninstall_quietly(bits, programs)
         self.assert_nothing_of_velorin(bits, self.saver_folder(bits, saver_folder), programs)

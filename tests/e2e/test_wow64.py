@@ -7,6 +7,7 @@ import unittest
 from unittest import mock
 
 import wine_prefix
+from limits import FRAME_LIMIT, GONE_LIMIT
 from saver import PlacedSaver, assert_frames_advance, bmp24, ppm, random_colours, read_report, wait_for
 
 SYSTEM32, SYSWOW64 = r"C:\windows\system32", r"C:\windows\syswow64"
@@ -27,7 +28,7 @@ class SaverUnderWow64(unittest.TestCase):
 
     def assert_shows_picture(self, saver, picture_ppm):
         """The screen shows exact frames of the picture, and they advance."""
-        self.assertIsNotNone(saver.wait_shown(60), "no saver window appeared; report: %s" % read_report())
+        self.assertIsNotNone(saver.wait_shown(), "no saver window appeared; report: %s" % read_report())
         assert_frames_advance(self, picture_ppm)
         self.assertTrue(saver.running())
 
@@ -50,13 +51,13 @@ class SaverUnderWow64(unittest.TestCase):
         # the one beside the saver, and the report names the file as the saver sees it.
         with PlacedSaver(bmp24(8, 8, lambda x, y: (1, 2, 3)), wine_prefix.PREFIX_64, SYSTEM32, picture_folder=SYSWOW64) as saver:
             saver.start("/s")
-            report = wait_for(read_report, 60)
+            report = wait_for(read_report, FRAME_LIMIT)
             self.assertIsNotNone(report, "no report appeared")
             self.assertEqual(report["text"], "Datei %s kann nicht geöffnet werden. File not found." %
                              saver.windows_picture_path())
             time.sleep(2)  # the watchdog has ticked meanwhile: closing the report ends the run
             read_report(close=True)
-            self.assertEqual(saver.wait_exit(30), 0)
+            self.assertEqual(saver.wait_exit(GONE_LIMIT), 0)
 
 
 if __name__ == "__main__":

@@ -8,9 +8,10 @@ import os
 import shutil
 import subprocess
 
+from limits import PREFIX_LIMIT, WINE_TOOL_LIMIT
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PREFIX_64 = os.path.join(ROOT, "build", "wine-prefix-64")
-PREPARE_TIMEOUT = 600  # wineboot takes a while on a busy machine
 
 
 def environment(bits):
@@ -25,7 +26,7 @@ def prepare(bits):
     """Makes the prefix if it is missing; its server starts afresh on the current display."""
     env = environment(bits)
     subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=env, check=True,
-                   stdout=subprocess.DEVNULL, timeout=PREPARE_TIMEOUT)
+                   stdout=subprocess.DEVNULL, timeout=PREFIX_LIMIT)
     if bits == 64:
         # A server left from earlier would keep the display it first saw.
         stop(bits)
@@ -36,8 +37,8 @@ def stop(bits):
     """Ends the server of the 64-bit prefix (the 32-bit one is scripts/run-tests' to end)."""
     if bits == 64:
         env = environment(bits)
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
-        subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=WINE_TOOL_LIMIT)
+        subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, timeout=WINE_TOOL_LIMIT)
 
 
 def native_loader(bits):

@@ -1,0 +1,114 @@
+"""The release package as scripts/package makes it, for the tests of the zip, the
+setup program and the scripts in it: each package a test needs is built once a run."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+from limits import PACKAGE_LIMIT, WINE_COMMAND_LIMIT
+from saver import ROOT
+
+FILES = ["LICENSE", "README.txt", "SHA256SUMS", "Screensaver.bmp", "Velorin.scr", "install.cmd", "uninstall.cmd"]
+
+
+def version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        for line in f:
+            if line.startswith("project(Velorin VERSION "):
+                return line.split()[2]
+    raise AssertionError("no project VERSION in CMakeLists.txt")
+
+
+def run_package(name, extra_env=None, source=ROOT):
+    """Runs scripts/package of `source` into build/<name> and build/<name>-dist there."""
+    env = dict(os.environ, VELORIN_PACKAGE_BUILD=os.path.join("build", name),
+               VELORIN_PACKAGE_DIST=os.path.join("build", name + "-dist"), **(extra_env or {}))
+    return subprocess.run(["scripts/package"], cwd=source, env=env, capture_output=True, text=True,
+                          timeout=PACKAGE_LIMIT)
+
+
+def build_package(name, extra_env=None, source=ROOT, package_version=None):
+    """Runs scripts/package; returns (zip path, output). The setup program lies beside the zip."""
+    result = run_package(name, extra_env, source)
+    if result.returncode != 0:
+        raise AssertionError("scripts/package failed:\n" + result.stdout + result.stderr)
+    zip_path = os.path.join(source, "build", name + "-dist", "Velorin-%s-win32.zip" % (package_version or version()))
+    return zip_path, result.stdout + result.stderr
+
+
+def setup_beside(zip_path):
+    return zip_path.replace("-win32.zip", "-setup.exe")
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+_package = None
+
+
+def package():
+    """The zip of these sources, built once."""
+    global _package
+    if _package is None:
+        _package, _ = build_package("package-test")
+    return _package
+
+
+OTHER_VERSION = "1.2.3"
+_other_package = None
+
+
+def other_version_package():
+    """The zip of a copy of these sources with the project VERSION set to 1.2.3, built once."""
+    global _other_package
+    if _other_package is None:
+        source = os.path.join(ROOT, "build", "package-version-source")
+        shutil.rmtree(source, ignore_errors=True)
+        shutil.copytree(ROOT, source, ignore=lambda folder, names: [n for n in names if n in (".git", "build")]
+                        if folder == ROOT else [])
+        cmake_lists = os.path.join(source, "CMakeLists.txt")
+        with open(cmake_lists) as f:
+            text = f.read()
+        text, count = re.subn(r"project\(Velorin VERSION [0-9.]+", "project(Velorin VERSION " + OTHER_VERSION, text)
+        assert count == 1, "no project VERSION to change"
+        with open(cmake_lists, "w") as f:
+            f.write(text)
+        epoch = subprocess.run(["git", "log", "-1", "--format=%ct"], cwd=ROOT, capture_output=True, text=True,
+                               check=True).stdout.strip()
+        _other_package, _ = build_package("package", extra_env=dict(SOURCE_DATE_EPOCH=epoch), source=source,
+                                          package_version=OTHER_VERSION)
+    return _other_package
+
+
+SIGNING_PASSWORD = "throwaway-Pa55word"
+_signing = None
+
+
+def signing():
+    """(certificate, VELORIN_SIGN_* variables, signed zip, scripts/package's output): a throwaway
+    key in build/package-signing-key, and the package signed with it, made once."""
+    global _signing
+    if _signing is None:
+        keys = os.path.join(ROOT, "build", "package-signing-key")
+        shutil.rmtree(keys, ignore_errors=True)
+        os.makedirs(keys)
+        cert, key = os.path.join(keys, "cert.pem"), os.path.join(keys, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-days", "2", "-subj", "/CN=Velorin test",
+                        "-keyout", key, "-out", cert, "-passout", "pass:" + SIGNING_PASSWORD],
+                       check=True, capture_output=True, timeout=WINE_COMMAND_LIMIT)
+        env = dict(VELORIN_SIGN_CERT=cert, VELORIN_SIGN_KEY=key, VELORIN_SIGN_PASSWORD=SIGNING_PASSWORD)
+        signed, output = build_package("package-signed", extra_env=env)
+        _signing = cert, env, signed, output
+    return _signing
+
+
+def verify_signature(program, cert):
+    """osslsigncode's verdict on a program's signature against the certificate."""
+    with tempfile.NamedTemporaryFile(suffix=".exe") as f:
+        f.write(program)
+        f.flush()
+        return subprocess.run(["osslsigncode", "verify", "-in", f.name, "-CAfile", cert],
+                              capture_output=True, text=True, timeout=WINE_COMMAND_LIMIT)

@@ -1,0 +1,58 @@
+"""The package signed with a key of its own: Velorin.scr and the setup program verify,
+the password is never shown, the same key gives the same bytes, and a failed signing
+leaves no package behind."""
+import hashlib
+import os
+import shutil
+import unittest
+import zipfile
+
+from release_package import (SIGNING_PASSWORD, build_package, package, read_bytes, run_package, setup_beside,
+                             signing, verify_signature)
+from saver import ROOT
+
+
+class Signed(unittest.TestCase):
+    PASSWORD = SIGNING_PASSWORD
+
+    @classmethod
+    def setUpClass(cls):
+        cls.cert, cls.env, cls.signed, cls.output = signing()
+
+    def verify(self, program):
+        return verify_signature(program, self.cert)
+
+    def test_signed_saver_and_setup_verify_and_the_password_is_never_shown(self):
+        self.assertNotIn(self.PASSWORD, self.output)
+        with zipfile.ZipFile(self.signed) as z:
+            scr, sums = z.read("Velorin.scr"), z.read("SHA256SUMS").decode()
+        for name, program in [("Velorin.scr", scr), ("setup", read_bytes(setup_beside(self.signed)))]:
+            result = self.verify(program)
+            self.assertEqual(result.returncode, 0, name + ": " + result.stdout + result.stderr)
+        self.assertIn(hashlib.sha256(scr).hexdigest() + "  Velorin.scr", sums)
+        with zipfile.ZipFile(package()) as z:
+            self.assertNotEqual(self.verify(z.read("Velorin.scr")).returncode, 0, "an unsigned file verifies")
+        self.assertNotEqual(self.verify(read_bytes(setup_beside(package()))).returncode, 0,
+                            "an unsigned setup verifies")
+
+    def test_same_key_gives_the_same_signed_zip_and_setup(self):
+        second, _ = build_package("package-signed-b", extra_env=self.env)
+        self.assertEqual(read_bytes(self.signed), read_bytes(second))
+        self.assertEqual(read_bytes(setup_beside(self.signed)), read_bytes(setup_beside(second)))
+
+    def test_a_failed_signing_leaves_no_package_behind(self):
+        """An older unsigned zip and setup under the same names could be published as signed ones."""
+        dist = os.path.join(ROOT, "build", "package-signed-wrong-dist")
+        shutil.rmtree(dist, ignore_errors=True)
+        os.makedirs(dist)
+        for path in (package(), setup_beside(package())):
+            shutil.copy(path, dist)
+        wrong = "not-the-Pa55word"
+        result = run_package("package-signed-wrong", extra_env=dict(self.env, VELORIN_SIGN_PASSWORD=wrong))
+        self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn(wrong, result.stdout + result.stderr)
+        self.assertEqual(os.listdir(dist), [], "a failed run left files in its output folder")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,48 @@
+"""The version the package and the programs in it carry, and the names the saver gives itself."""
+import os
+import unittest
+import zipfile
+
+import pe_resources
+from release_package import OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, version
+
+
+class Version(unittest.TestCase):
+    """The project VERSION in CMakeLists.txt is the one source of the version: the zip's
+    and the setup program's names, README.txt, and the version resources of
+    Velorin.scr and the setup program. Rows: the sources as they are, and a copy set to 1.2.3."""
+
+    def rows(self):
+        return [(version(), package()), (OTHER_VERSION, other_version_package())]
+
+    def test_every_file_names_the_project_version(self):
+        for number, zip_path in self.rows():
+            with self.subTest(version=number):
+                numbers = tuple(int(n) for n in number.split(".")) + (0,)
+                self.assertEqual(os.path.basename(zip_path), "Velorin-%s-win32.zip" % number)
+                with zipfile.ZipFile(zip_path) as z:
+                    self.assertIn("Velorin %s" % number, z.read("README.txt").decode("utf-8-sig"))
+                    file_version, product_version, strings = pe_resources.version_info(z.read("Velorin.scr"))
+                self.assertEqual((file_version, product_version), (numbers, numbers))
+                self.assertEqual(strings["FileVersion"], "%s.0" % number)
+                self.assertEqual(strings["ProductVersion"], number)
+                setup = setup_beside(zip_path)
+                self.assertEqual(os.path.basename(setup), "Velorin-%s-setup.exe" % number)
+                file_version, product_version, strings = pe_resources.version_info(read_bytes(setup))
+                self.assertEqual((file_version, product_version), (numbers, numbers))
+                self.assertEqual(strings["ProductVersion"], number)
+
+    def test_the_saver_names_itself(self):
+        with zipfile.ZipFile(package()) as z:
+            scr = z.read("Velorin.scr")
+        strings = pe_resources.version_info(scr)[2]
+        for name, text in [("FileDescription", "Velorin screen saver"), ("ProductName", "Velorin"),
+                           ("OriginalFilename", "Velorin.scr"), ("CompanyName", "The Velorin developers"),
+                           ("LegalCopyright", "Copyright (c) 2026 The Velorin developers")]:
+            self.assertEqual(strings.get(name), text, name)
+        # The name Windows' list of screen savers shows.
+        self.assertEqual(pe_resources.string(scr, 1), "Velorin")
+
+
+if __name__ == "__main__":
+    unittest.main()
