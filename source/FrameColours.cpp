@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 uint32_t* Words(uint8_t* pixels) { return reinterpret_cast<uint32_t*>(pixels); }
@@ -22,30 +23,53 @@ void Release(std::vector<T>& v) {
 }  // namespace
 
 void TFrameColours::Turn(uint8_t* pixels, size_t count, bool loaded) {
-    if (loaded || count != loaded_.size() || state_ == State::Empty) Look(pixels, count);
+    if (loaded || count != count_ || state_ == State::Empty) Look(pixels, count);
     if (state_ == State::Colours) {
         TurnEveryColour(pixels);
         return;
     }
     TurnEveryPixel(pixels, count);
-    if (state_ == State::Marking) MarkSome();
-    else if (state_ == State::Numbering) NumberSome(pixels);
+    Learn(pixels);
 }
 
 // The pixels of a picture just loaded: the same picture again keeps what was
 // learnt of it, with its colours as loaded; another one is learnt afresh.
 void TFrameColours::Look(const uint8_t* pixels, size_t count) {
+    count_ = count;
     const bool same = state_ != State::Empty && count == loaded_.size() &&
                       std::memcmp(pixels, loaded_.data(), count * 4) == 0;
-    if (same) {
-        if (state_ == State::Colours) palette_ = originals_;
-        return;  // what is being learnt is of these pixels too
+    try {
+        if (same) {
+            if (state_ == State::Colours) palette_ = originals_;
+            return;  // what is being learnt is of these pixels too
+        }
+        TurnEveryPixelFromNowOn();  // until learnt
+        if (count == 0 || BytesFor(count, 0) > mostBytes_) return Release(loaded_);
+        loaded_.assign(Words(pixels), Words(pixels) + count);  // a picture of the same size takes its place
+        present_.assign(kColourWords, 0);
+        learnt_ = 0;
+        state_ = State::Marking;
+    } catch (const std::bad_alloc&) {
+        Release(loaded_);
+        TurnEveryPixelFromNowOn();  // the row pass needs no memory
     }
-    loaded_.assign(Words(pixels), Words(pixels) + count);
-    palette_.clear(), originals_.clear(), index_.clear(), firstSeen_.clear();
-    present_.assign(kColourWords, 0);
-    learnt_ = 0;
-    state_ = loaded_.empty() ? State::EveryPixel : State::Marking;
+}
+
+void TFrameColours::Learn(const uint8_t* pixels) {
+    try {
+        if (state_ == State::Marking)
+            MarkSome();
+        else if (state_ == State::Numbering)
+            NumberSome(pixels);
+    } catch (const std::bad_alloc&) {
+        Release(loaded_);
+        TurnEveryPixelFromNowOn();
+    }
+}
+
+size_t TFrameColours::BytesFor(size_t count, size_t colours) {
+    // loaded_ and index_; palette_, originals_ and firstSeen_; present_ and below_.
+    return 8 * count + 12 * colours + kColourWords * 12;
 }
 
 void TFrameColours::MarkSome() {
@@ -67,13 +91,15 @@ void TFrameColours::CountColours() {
         below_[word] = colours;
         colours += uint32_t(__builtin_popcountll(present_[word]));
     }
-    if (colours > MostColours(loaded_.size())) return TurnEveryPixelFromNowOn();  // the row pass is cheaper
+    if (colours > MostColours(loaded_.size()) || BytesFor(loaded_.size(), colours) > mostBytes_)
+        return TurnEveryPixelFromNowOn();  // the row pass is cheaper, or needs no more memory
     const uint32_t alpha = loaded_[0] & kAlpha;
     originals_.reserve(colours);
     for (size_t word = 0; word < kColourWords; ++word)
         for (uint64_t bits = present_[word]; bits; bits &= bits - 1)
             originals_.push_back(alpha | uint32_t(word << 6) | uint32_t(__builtin_ctzll(bits)));
     firstSeen_.resize(colours);
+    index_.reserve(loaded_.size());  // its pages are written a frame's worth at a time
     learnt_ = 0;
     state_ = State::Numbering;
 }
@@ -85,7 +111,7 @@ uint32_t TFrameColours::Number(uint32_t colour) const {
 
 void TFrameColours::NumberSome(const uint8_t* pixels) {
     const size_t end = std::min(loaded_.size(), learnt_ + kLearntAFrame);
-    index_.resize(end);  // memory is taken as it is needed, not all in one frame
+    index_.resize(end);
     for (size_t i = learnt_; i < end; ++i) {
         if (i > 0 && loaded_[i] == loaded_[i - 1]) {  // neighbours often share a colour
             index_[i] = index_[i - 1];
@@ -106,7 +132,7 @@ void TFrameColours::NumberSome(const uint8_t* pixels) {
 }
 
 void TFrameColours::TurnEveryPixelFromNowOn() {
-    Release(present_), Release(below_), Release(firstSeen_), Release(index_), Release(originals_);
+    Release(present_), Release(below_), Release(firstSeen_), Release(index_), Release(originals_), Release(palette_);
     state_ = State::EveryPixel;
 }
 

@@ -9,8 +9,9 @@
 // Learning a picture's colours takes some frames, which turn every pixel with
 // the row pass meanwhile: first each colour is marked in a set of all 2^24,
 // then each pixel is given its colour's number, the count of colours below it.
-// A picture with more colours than pays (one for every two pixels), or whose
-// alpha differs from pixel to pixel, is always turned with the row pass.
+// A picture with more colours than pays (one for every two pixels), whose
+// alpha differs from pixel to pixel, or that would need more memory than the
+// bound, is always turned with the row pass.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,11 @@ class TFrameColours {
 public:
     using RowPass = void (*)(uint8_t* Line, int width);
 
-    explicit TFrameColours(RowPass turn, ColourWrite write = WidestColourWrite()) : turn_(turn), write_(write) {}
+    // At most this much is held for a picture, learning included.
+    static constexpr size_t kMostBytes = size_t(64) << 20;
+
+    explicit TFrameColours(RowPass turn, ColourWrite write = WidestColourWrite(), size_t mostBytes = kMostBytes)
+        : turn_(turn), write_(write), mostBytes_(mostBytes) {}
 
     // Turns every pixel (4 bytes each: blue, green, red, alpha; alpha kept) one
     // frame. `loaded`: the pixels were put there by someone else since the last
@@ -35,6 +40,8 @@ public:
     bool TurnsColours() const { return state_ == State::Colours; }
     size_t Colours() const { return palette_.size(); }
     size_t KeptBytes() const;  // what is held from frame to frame
+    // What a picture of `count` pixels and `colours` colours needs at most.
+    static size_t BytesFor(size_t count, size_t colours);
 
     // Pixels learnt a frame while the row pass turns the picture.
     static constexpr size_t kLearntAFrame = size_t(1) << 18;
@@ -43,6 +50,7 @@ private:
     enum class State { Empty, Marking, Numbering, Colours, EveryPixel };
 
     void Look(const uint8_t* pixels, size_t count);
+    void Learn(const uint8_t* pixels);
     void MarkSome();
     void CountColours();
     void NumberSome(const uint8_t* pixels);
@@ -53,7 +61,9 @@ private:
 
     RowPass turn_;
     ColourWrite write_;
+    size_t mostBytes_;
     State state_ = State::Empty;
+    size_t count_ = 0;                 // the pixels looked at last
     std::vector<uint32_t> loaded_;     // the picture's pixels as loaded
     std::vector<uint32_t> palette_;    // each colour as it is now
     std::vector<uint32_t> originals_;  // each colour as loaded

@@ -213,6 +213,7 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
                 const size_t count = turned.size() / 4;
                 for (int frame = 1; frame <= loads[load].frames && wrongFrames < 3; ++frame) {
                     colours.Turn(turned.data(), count, frame == 1 && loads[load].said);
+                    EXPECT_LE(colours.KeptBytes(), TFrameColours::kMostBytes);
                     plain.TurnRow(expected.data(), int(count));
                     wrongFrames += CountDifferences(turned, expected, name + ", load " + std::to_string(load) + " (" +
                                                                           loads[load].name + "), frame " +
@@ -221,4 +222,39 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
                 EXPECT_EQ(colours.TurnsColours(), loads[load].turnsColoursAtTheEnd) << name << ", load " << load;
             }
         }
+}
+
+// The memory bound, from both sides: a picture whose colours need exactly the
+// bound is turned colour by colour, one byte more than the bound and it is
+// turned pixel by pixel, as is one whose pixels alone exceed it. Every frame
+// equals the plain pass's, and what is held never exceeds the bound.
+TEST(FastPassFrames, TheMemoryBoundIsKeptAndAPictureBeyondItTurnsPixelByPixel) {
+    SetExtendedPrecision();
+    const PlainSteps& plain = PlainSteps::Get();
+    const std::vector<uint8_t> picture = Corner(BundledPicture(), 640, 480);
+    const size_t count = picture.size() / 4;
+    std::vector<uint8_t> learnt = picture;
+    TFrameColours learner(TurnHuesSse2);
+    for (int frame = 1; frame <= 8; ++frame) learner.Turn(learnt.data(), count, frame == 1);
+    ASSERT_TRUE(learner.TurnsColours());
+    const size_t need = TFrameColours::BytesFor(count, learner.Colours());
+    const struct {
+        size_t bound;
+        bool turnsColours;
+    } cases[] = {{need, true}, {need - 1, false}, {TFrameColours::BytesFor(count, 0) - 1, false}};
+    for (const auto& c : cases) {
+        TFrameColours colours(TurnHuesSse2, WidestColourWrite(), c.bound);
+        std::vector<uint8_t> turned, expected;
+        int wrongFrames = 0;
+        for (int frame = 1; frame <= 75 && wrongFrames < 3; ++frame) {
+            const bool load = frame == 1 || frame == 72;  // and the same file again
+            if (load) turned = expected = picture;
+            colours.Turn(turned.data(), count, load);
+            plain.TurnRow(expected.data(), int(count));
+            wrongFrames += CountDifferences(turned, expected, "bound " + std::to_string(c.bound) + ", frame " +
+                                                                  std::to_string(frame)) != 0;
+            EXPECT_LE(colours.KeptBytes(), c.bound) << "frame " << frame;
+        }
+        EXPECT_EQ(colours.TurnsColours(), c.turnsColours) << "bound " << c.bound;
+    }
 }
