@@ -11,7 +11,9 @@ const uint32_t* Words(const uint8_t* pixels) { return reinterpret_cast<const uin
 // The row pass takes an int's worth of pixels at a time.
 constexpr size_t kRowLimit = size_t(1) << 20;
 
-size_t MostColours(size_t count) { return count / 2; }
+// Beyond one colour for every eight pixels (a photo has about one for every
+// two), the colours' entries and their gathered writes cost what the pass saves.
+size_t MostColours(size_t count) { return count / 8; }
 
 constexpr size_t kColourWords = (size_t(1) << 24) / 64;
 constexpr uint32_t kAlpha = 0xFF000000u;

@@ -9,7 +9,7 @@
 // Learning a picture's colours takes some frames, which turn every pixel with
 // the row pass meanwhile: first each colour is marked in a set of all 2^24,
 // then each pixel is given its colour's number, the count of colours below it.
-// A picture with more colours than pays (one for every two pixels), whose
+// A picture with more colours than pays (one for every eight pixels), whose
 // alpha differs from pixel to pixel, or that would need more memory than the
 // bound, is always turned with the row pass.
 #pragma once

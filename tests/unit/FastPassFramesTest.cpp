@@ -175,10 +175,12 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
     const std::vector<uint8_t> bundled = Corner(BundledPicture(), kWidth, kHeight);
     const std::vector<uint8_t> photo = Corner(PhotoLike(), kWidth, kHeight);
     const std::vector<uint8_t> random = Corner(RandomColours(), kWidth, kHeight);
-    std::vector<uint8_t> mixedAlpha = bundled, opaque = photo;
+    std::vector<uint8_t> posterised = photo;  // a few hundred colours
+    for (size_t byte = 0; byte < posterised.size(); ++byte) posterised[byte] &= 0xE0;
+    std::vector<uint8_t> mixedAlpha = bundled, opaque = posterised;
     for (size_t pixel = 0; pixel < mixedAlpha.size() / 4; ++pixel) mixedAlpha[pixel * 4 + 3] = uint8_t(pixel % 3);
     for (size_t pixel = 0; pixel < opaque.size() / 4; ++pixel) opaque[pixel * 4 + 3] = 255;
-    const std::vector<uint8_t> small = Corner(PhotoLike(), 200, 100);
+    const std::vector<uint8_t> small = Corner(BundledPicture(), 200, 100);
     const struct {
         const char* name;
         const std::vector<uint8_t>& pixels;
@@ -190,10 +192,12 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         {"bundled again", bundled, 2, false},      // loaded again while marking, then numbering
         {"bundled again", bundled, 71, true},      // loaded again while numbering
         {"bundled again", bundled, 71, true},      // loaded again, its colours as loaded
-        {"photo", photo, 2, false},                // changed
-        {"bundled", bundled, 71, true},            // changed while learning
-        {"photo", photo, 71, true},                // changed after learning
-        {"random colours", random, 71, false},     // too many colours: every pixel
+        {"photo", photo, 1, false},                // changed while marking
+        {"posterised photo", posterised, 2, false},  // changed while marking, then numbering
+        {"bundled", bundled, 71, true},            // changed while numbering
+        {"posterised photo", posterised, 71, true},  // changed after learning
+        {"photo", photo, 71, false},               // too many colours: every pixel
+        {"random colours", random, 71, false},
         {"random colours again", random, 5, false},
         {"alpha 255", opaque, 71, true},
         {"alpha from pixel to pixel", mixedAlpha, 71, false},  // every pixel
