@@ -262,3 +262,30 @@ TEST(FastPassFrames, TheMemoryBoundIsKeptAndAPictureBeyondItTurnsPixelByPixel) {
         EXPECT_EQ(colours.TurnsColours(), c.turnsColours) << "bound " << c.bound;
     }
 }
+
+// The limit on colours, from both sides: a picture with one colour for every
+// eight pixels is turned colour by colour, one with a colour more pixel by
+// pixel; every frame equals the plain pass's.
+TEST(FastPassFrames, OneColourForEveryEightPixelsIsTheMostTurnedColourByColour) {
+    SetExtendedPrecision();
+    const PlainSteps& plain = PlainSteps::Get();
+    constexpr size_t kCount = 640 * 480;
+    for (const size_t colourCount : {kCount / 8, kCount / 8 + 1}) {
+        std::vector<uint8_t> picture(kCount * 4);
+        for (size_t pixel = 0; pixel < kCount; ++pixel) {
+            const uint32_t colour = uint32_t(pixel % colourCount) * 0x9E3779u & 0xFFFFFF;  // distinct: odd factor
+            std::memcpy(&picture[pixel * 4], &colour, 4);
+        }
+        TFrameColours colours(TurnHuesSse2);
+        std::vector<uint8_t> turned = picture, expected = picture;
+        int wrongFrames = 0;
+        for (int frame = 1; frame <= 8 && wrongFrames < 3; ++frame) {
+            colours.Turn(turned.data(), kCount, frame == 1);
+            plain.TurnRow(expected.data(), int(kCount));
+            wrongFrames += CountDifferences(turned, expected, std::to_string(colourCount) + " colours, frame " +
+                                                                  std::to_string(frame)) != 0;
+        }
+        EXPECT_EQ(colours.TurnsColours(), colourCount == kCount / 8) << colourCount << " colours";
+        EXPECT_EQ(colours.Colours(), colourCount == kCount / 8 ? colourCount : 0);
+    }
+}
