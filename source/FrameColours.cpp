@@ -8,8 +8,9 @@ namespace {
 uint32_t* Words(uint8_t* pixels) { return reinterpret_cast<uint32_t*>(pixels); }
 const uint32_t* Words(const uint8_t* pixels) { return reinterpret_cast<const uint32_t*>(pixels); }
 
-// The row pass takes an int's worth of pixels at a time.
-constexpr size_t kRowLimit = size_t(1) << 20;
+// The row pass is given rows of a screen's length: the table pass samples
+// each row to choose between its table and computing.
+constexpr size_t kRowLimit = 2048;
 
 // Beyond one colour for every eight pixels (a photo has about one for every
 // two), the colours' entries and their gathered writes cost what the pass saves.
