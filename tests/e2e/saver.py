@@ -15,11 +15,11 @@ import tempfile
 import time
 
 from limits import CHECK_LIMIT, FRAME_LIMIT, SHOWN_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
+from paths import NATIVE, ROOT, WIN32
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SCR = os.path.join(ROOT, "build", "win32", "Velorin.scr")
-PROBE = os.path.join(ROOT, "build", "win32", "window_probe.exe")
-FRAME_CHECK = os.path.join(ROOT, "build", "native", "frame_check")
+SCR = os.path.join(WIN32, "Velorin.scr")
+PROBE = os.path.join(WIN32, "window_probe.exe")
+FRAME_CHECK = os.path.join(NATIVE, "frame_check")
 SCREEN = (1920, 1080)
 
 
@@ -225,7 +225,7 @@ def wait_for(condition, timeout, interval=0.1):
 
 # --- the saver ----------------------------------------------------------------
 
-PIXEL_BENCH = os.path.join(ROOT, "build", "native", "pixel_bench")
+PIXEL_BENCH = os.path.join(NATIVE, "pixel_bench")
 
 
 def pixel_passes():
