@@ -12,18 +12,16 @@ import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-from limits import PACKAGE_LIMIT, WINE_COMMAND_LIMIT
+from limits import PACKAGE_LIMIT, SCRIPT_LIMIT, WINE_COMMAND_LIMIT
 from paths import ROOT
 
 FILES = ["LICENSE", "README.txt", "SHA256SUMS", "Screensaver.bmp", "Velorin.scr", "install.cmd", "uninstall.cmd"]
 
 
 def version():
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        for line in f:
-            if line.startswith("project(Velorin VERSION "):
-                return line.split()[2]
-    raise AssertionError("no project VERSION in CMakeLists.txt")
+    """The project VERSION, as scripts/version reads it for the scripts."""
+    return subprocess.run(["scripts/version"], cwd=ROOT, capture_output=True, text=True, check=True,
+                          timeout=SCRIPT_LIMIT).stdout.strip()
 
 
 def run_package(name, extra_env=None, source=ROOT):
