@@ -6,7 +6,7 @@ import time
 import unittest
 
 from limits import SAMPLED_LIMIT
-from saver import Saver
+from saver import Saver, bmp24, random_colours
 from screen_sampler import blocks_picture, sample, turns
 
 RELOAD_PERIOD = 71  # frames
@@ -19,6 +19,9 @@ PINK = "c8858b"
 COLOURS = [RED, PINK]
 
 CYCLES = 8             # cycles followed; the 71st frame must be caught in one at least
+# A picture of about one colour for every seven pixels of the 1920 x 1080 frame:
+# more than the saver turns colour by colour.
+MANY_COLOURS = (640, 480)
 SAMPLE_SECONDS = 4     # one run of the sampler
 
 
@@ -35,9 +38,21 @@ class FrameCycle(unittest.TestCase):
         self.assertNotIn(pink[RELOAD_PERIOD], pink[1:RELOAD_PERIOD])
 
     def test_each_frame_of_a_71_frame_cycle_shows_and_no_other(self):
+        # The saver turns a picture of few colours colour by colour, once it has
+        # learnt them, and one of many colours pixel by pixel: both are followed.
+        few, points = blocks_picture(COLOURS, 16)
+        blocks, noise = [tuple(bytes.fromhex(c)) for c in COLOURS], random_colours(71, *MANY_COLOURS)
+
+        def many(x, y):  # the same blocks at the top left, random colours around them
+            return blocks[x // 16] if x < 32 and y < 16 else noise(x, y)
+        pictures = [("few colours", few), ("many colours", bmp24(*MANY_COLOURS, many))]
+        for name, picture in pictures:
+            with self.subTest(picture=name):
+                self.follow_cycles(picture, points)
+
+    def follow_cycles(self, picture, points):
         red_frame = {colour: k for k, colour in enumerate(self.frames[0]) if 1 <= k <= RELOAD_PERIOD}
         allowed = [set(colours[1:RELOAD_PERIOD + 1]) for colours in self.frames]
-        picture, points = blocks_picture(COLOURS, 16)
         with Saver(picture).start() as saver:
             self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
             started, animated = time.monotonic(), False

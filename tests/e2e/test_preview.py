@@ -6,35 +6,48 @@ import unittest
 
 from limits import GONE_LIMIT, PREVIEW_HOST_LIMIT, WINE_TOOL_LIMIT
 from paths import WIN32
-from saver import Saver, bmp24, blocks, saver_window, windows_path, xdotool
+from saver import Saver, bmp24, blocks, read_line, saver_window, windows_path, xdotool
 
 HOST = os.path.join(WIN32, "preview_host.exe")
 HOST_AT = (100, 100)
 
 
 def run_host(saver, *options, during=None):
-    """Runs the preview host around the saver; `during` runs while the preview shows."""
+    """Runs the preview host around the saver; `during` runs while the preview shows,
+    once the host has said where it found it."""
     scr = windows_path(os.path.join(saver.folder, "Velorin.scr"))
     host = subprocess.Popen(["wine", HOST, *options, scr], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            cwd=saver.root)
+                            cwd=saver.root, bufsize=0)
+    lines = []
     try:
         if during:
-            # The host's own schedule, from its start: halfway to --hide-at the preview shows.
-            time.sleep(3)
+            while not lines or not lines[-1].startswith((b"visible=", b"found=0")):
+                lines.append(read_line(host, PREVIEW_HOST_LIMIT))
+                if not lines[-1]:
+                    break  # the host ended early; its report says how
             during()
-        out, _ = host.communicate(timeout=PREVIEW_HOST_LIMIT)
+        lines.extend(host.communicate(timeout=PREVIEW_HOST_LIMIT)[0].splitlines())
     finally:
         # The host's saver runs in a job that ends with the host.
         if host.poll() is None:
             host.kill()
             host.communicate(timeout=WINE_TOOL_LIMIT)
-    return dict(line.split("=", 1) for line in out.decode().splitlines() if "=" in line)
+    return dict(line.decode().strip().split("=", 1) for line in lines if b"=" in line)
 
 
 class Preview(unittest.TestCase):
     def setUp(self):
         self.saver = Saver(bmp24(192, 108, blocks(4, 6)))
         self.addCleanup(self.saver.stop)
+
+    def assert_ended(self, report, within_ms=None):
+        """The saver ended by itself, with exit code 0, once the host was hidden or destroyed."""
+        self.assertNotIn("still_running", report, "the saver still ran at the host's end: it did not end "
+                         "when its host window was hidden or destroyed")
+        self.assertIn("exit_code", report, "the host reported no end of the saver: %s" % report)
+        self.assertEqual(report["exit_code"], "0")
+        if within_ms is not None:
+            self.assertLess(int(report["ended_ms"]), within_ms, "the watchdog took too long")
 
     def assert_embedded(self, report, width, height):
         self.assertEqual(report.get("found"), "1", report)
@@ -47,14 +60,12 @@ class Preview(unittest.TestCase):
         report = run_host(self.saver, "--hide-at", "4", "--run", "10")
         self.assert_embedded(report, 152, 112)
         self.assertEqual(report["running_before"], "1")
-        self.assertEqual(report["exit_code"], "0")
-        self.assertLess(int(report["ended_ms"]), 1600, "the watchdog took too long")
+        self.assert_ended(report, within_ms=1600)
 
     def test_ends_when_the_host_window_is_destroyed(self):
         report = run_host(self.saver, "--size", "400", "300", "--destroy-at", "4", "--run", "10")
         self.assert_embedded(report, 400, 300)
-        self.assertEqual(report["exit_code"], "0")
-        self.assertLess(int(report["ended_ms"]), 1600)
+        self.assert_ended(report, within_ms=1600)
 
     def test_keys_and_pointer_end_nothing(self):
         def use_it():
@@ -68,7 +79,7 @@ class Preview(unittest.TestCase):
                 time.sleep(0.1)  # each position its own move
         report = run_host(self.saver, "--hide-at", "6", "--run", "12", during=use_it)
         self.assertEqual(report["running_before"], "1", "keys or the pointer ended the preview")
-        self.assertEqual(report["exit_code"], "0")
+        self.assert_ended(report)
 
     def test_no_host_window_ends_at_once_without_showing_anything(self):
         for args in [("/p",), ("/p", "0"), ("/p", "12345678"), ("/p", "bogus")]:
