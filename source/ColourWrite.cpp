@@ -22,7 +22,8 @@ void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* col
             const __m128i four = _mm_set1_epi32(int(colour));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), four);
-            for (out += 8; out < end && outEnd - out >= 4; out += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
+            for (out += 8; out < end && outEnd - out >= 4; out += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
         }
         while (out < end) *out++ = colour;
         out = end;
@@ -31,8 +32,4 @@ void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* col
 
 ColourWrite WidestColourWrite() {
     return __builtin_cpu_supports("avx2") ? WriteColoursAvx2 : WriteColoursPlain;
-}
-
-ColourWrite16 WidestColourWrite16() {
-    return __builtin_cpu_supports("avx2") ? WriteColours16Avx2 : WriteColours16Plain;
 }

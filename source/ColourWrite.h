@@ -8,7 +8,6 @@
 #include <cstdint>
 
 using ColourWrite = void (*)(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
-using ColourWrite16 = void (*)(const uint16_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 
 void WriteColoursPlain(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 void WriteColours16Plain(const uint16_t* index, const uint32_t* colours, uint32_t* out, size_t count);
@@ -25,4 +24,3 @@ void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* col
 
 // The widest the processor has.
 ColourWrite WidestColourWrite();
-ColourWrite16 WidestColourWrite16();
