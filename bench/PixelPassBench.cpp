@@ -281,6 +281,9 @@ void ReportColourWrites(const char* name, const Picture& file) {
          fits16 && avx2 ? median([&] { WriteColours16Avx2(index16.data(), colours.data(), out.data(), count); })
                         : 0},
         {"runs", true, median([&] { WriteColourRuns(runs.data(), runs.size(), colours.data(), out.data(), count); })},
+        {"runs, AVX2", avx2,
+         avx2 ? median([&] { WriteColourRunsAvx2(runs.data(), runs.size(), colours.data(), out.data(), count); })
+              : 0},
     };
     for (const Candidate& c : candidates) {
         if (c.available)

@@ -20,7 +20,13 @@ struct ColourRun {
     uint32_t entry;
     uint32_t length;
 };
+using RunWrite = void (*)(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
+                          size_t count);
 void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out, size_t count);
+// Sixteen pixels a run in two stores; only where the processor has AVX2.
+void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
+                         size_t count);
 
 // The widest the processor has.
 ColourWrite WidestColourWrite();
+RunWrite WidestRunWrite();

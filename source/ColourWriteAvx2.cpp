@@ -27,3 +27,25 @@ __attribute__((force_align_arg_pointer)) void WriteColours16Avx2(const uint16_t*
     _mm256_zeroupper();
     WriteColours16Plain(index + i, colours, out + i, count - i);
 }
+
+__attribute__((force_align_arg_pointer)) void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount,
+                                                                  const uint32_t* colours, uint32_t* out,
+                                                                  size_t count) {
+    uint32_t* const outEnd = out + count;
+    for (size_t r = 0; r < runCount; ++r) {
+        const uint32_t colour = colours[runs[r].entry];
+        uint32_t* const end = out + runs[r].length;
+        if (outEnd - out >= 16) {
+            // Sixteen pixels whatever the run's length; the runs after a short
+            // one write the pixels past its end again.
+            const __m256i eight = _mm256_set1_epi32(int(colour));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), eight);
+            for (out += 16; out < end && outEnd - out >= 8; out += 8)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
+        }
+        while (out < end) *out++ = colour;
+        out = end;
+    }
+    _mm256_zeroupper();
+}

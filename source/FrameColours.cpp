@@ -205,7 +205,7 @@ void TFrameColours::TurnEveryColour(uint8_t* pixels) {
     }
     uint32_t* out = Words(pixels);
     if (!runs_.empty())
-        WriteColourRuns(runs_.data(), runs_.size(), colours, out, count_);
+        writeRuns_(runs_.data(), runs_.size(), colours, out, count_);
     else if (!index16_.empty())
         WriteColours16Plain(index16_.data(), colours, out, index16_.size());
     else

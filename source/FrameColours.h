@@ -42,9 +42,11 @@ public:
     // picture, or (for tests and measurements) one way whenever the picture allows it.
     enum class Write { Cheapest, Runs, Numbers16, Numbers32 };
 
+    // `write32` and `writeRuns` write 32-bit numbers and runs: a 32-bit number
+    // a pixel comes with many colours, where a gather costs more than it saves.
     explicit TFrameColours(RowPass turn, Write write = Write::Cheapest, ColourWrite write32 = WriteColoursPlain,
-                           size_t mostBytes = kMostBytes)
-        : turn_(turn), write_(write), write32_(write32), mostBytes_(mostBytes) {}
+                           RunWrite writeRuns = WidestRunWrite(), size_t mostBytes = kMostBytes)
+        : turn_(turn), write_(write), write32_(write32), writeRuns_(writeRuns), mostBytes_(mostBytes) {}
 
     // Turns every pixel (4 bytes each: blue, green, red, alpha; alpha kept) one
     // frame. `loaded`: the pixels were put there by someone else since the last
@@ -81,6 +83,7 @@ private:
     RowPass turn_;
     Write write_;
     ColourWrite write32_;
+    RunWrite writeRuns_;
     size_t mostBytes_;
     State state_ = State::Empty;
     size_t count_ = 0;                 // the pixels looked at last

@@ -4,6 +4,7 @@
 // same row and block. Each frame must equal the plain pass's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -226,17 +227,19 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         {"bundled, larger, not said to be loaded", bundled, 71, true, false},
     };
     using Write = TFrameColours::Write;
-    std::vector<std::tuple<std::string, Write, ColourWrite>> writes = {
-        {"the cheapest write", Write::Cheapest, WriteColoursPlain},
-        {"runs", Write::Runs, WriteColoursPlain},
-        {"16-bit numbers", Write::Numbers16, WriteColoursPlain},
-        {"32-bit numbers", Write::Numbers32, WriteColoursPlain}};
-    if (WidestColourWrite() != WriteColoursPlain)
-        writes.push_back({"32-bit numbers, AVX2", Write::Numbers32, WriteColoursAvx2});
+    std::vector<std::tuple<std::string, Write, ColourWrite, RunWrite>> writes = {
+        {"the cheapest write", Write::Cheapest, WriteColoursPlain, WidestRunWrite()},
+        {"runs", Write::Runs, WriteColoursPlain, WriteColourRuns},
+        {"16-bit numbers", Write::Numbers16, WriteColoursPlain, WriteColourRuns},
+        {"32-bit numbers", Write::Numbers32, WriteColoursPlain, WriteColourRuns}};
+    if (WidestColourWrite() != WriteColoursPlain) {
+        writes.push_back({"32-bit numbers, AVX2", Write::Numbers32, WriteColoursAvx2, WriteColourRuns});
+        writes.push_back({"runs, AVX2", Write::Runs, WriteColoursPlain, WriteColourRunsAvx2});
+    }
     for (const HueStepVariant& variant : AvailablePasses())
-        for (const auto& [writeName, write, write32] : writes) {
+        for (const auto& [writeName, write, write32, writeRuns] : writes) {
             const std::string name = std::string(variant.name) + ", " + writeName;
-            TFrameColours colours(variant.pass, write, write32);
+            TFrameColours colours(variant.pass, write, write32, writeRuns);
             std::vector<uint8_t> turned, expected;
             int wrongFrames = 0;
             for (size_t load = 0; load < std::size(loads) && wrongFrames < 3; ++load) {
@@ -256,7 +259,8 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
 }
 
 // Each way of writing, on counts around every vector width (0 to 40 pixels)
-// and a few large odd ones: every pixel written from its entry, none past the end.
+// and a few large odd ones, with runs around each store's width: every pixel
+// written from its entry, none past the end.
 TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
     constexpr uint32_t kEnd = 0xDEADBEEF;
     std::vector<uint32_t> colours(300);
@@ -266,15 +270,16 @@ TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
     for (size_t count : {1023, 4097, 65537}) counts.push_back(count);
     const bool avx2 = WidestColourWrite() != WriteColoursPlain;
     for (size_t count : counts) {
-        std::vector<uint32_t> index(count), expected(count);
+        // Runs shorter and longer than each store and each unconditional write (up to 16 pixels).
+        constexpr uint32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 1, 1, 40};
+        std::vector<uint32_t> index, expected;
         std::vector<ColourRun> runs;
-        for (size_t i = 0; i < count; ++i) {
-            index[i] = uint32_t(i / 3 % 5 == 0 ? i % colours.size() : i / 7 % colours.size());  // runs of 1 to 7
-            expected[i] = colours[index[i]];
-            if (i > 0 && index[i] == index[i - 1])
-                ++runs.back().length;
-            else
-                runs.push_back({index[i], 1});
+        for (uint32_t run = 0; index.size() < count; ++run) {
+            const uint32_t entry = run % uint32_t(colours.size());
+            const uint32_t length = std::min(kLengths[run % std::size(kLengths)], uint32_t(count - index.size()));
+            runs.push_back({entry, length});
+            index.insert(index.end(), length, entry);
+            expected.insert(expected.end(), length, colours[entry]);
         }
         const std::vector<uint16_t> index16(index.begin(), index.end());
         const struct {
@@ -290,6 +295,8 @@ TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
              [&](uint32_t* out) { WriteColours16Avx2(index16.data(), colours.data(), out, count); }},
             {"runs", true,
              [&](uint32_t* out) { WriteColourRuns(runs.data(), runs.size(), colours.data(), out, count); }},
+            {"runs AVX2", avx2,
+             [&](uint32_t* out) { WriteColourRunsAvx2(runs.data(), runs.size(), colours.data(), out, count); }},
         };
         for (const auto& write : writes) {
             if (!write.available) continue;
@@ -369,7 +376,8 @@ TEST(FastPassFrames, TheMemoryBoundIsKeptAndAPictureBeyondItTurnsPixelByPixel) {
         bool turnsColours;
     } cases[] = {{need, true}, {need - 1, false}, {TFrameColours::BytesFor(count, 0) - 1, false}};
     for (const auto& c : cases) {
-        TFrameColours colours(TurnHuesSse2, TFrameColours::Write::Cheapest, WidestColourWrite(), c.bound);
+        TFrameColours colours(TurnHuesSse2, TFrameColours::Write::Cheapest, WidestColourWrite(), WidestRunWrite(),
+                              c.bound);
         std::vector<uint8_t> turned, expected;
         int wrongFrames = 0;
         for (int frame = 1; frame <= 75 && wrongFrames < 3; ++frame) {
