@@ -1,6 +1,7 @@
 // Compiled with -mavx2; called only after a run-time check.
 #include <immintrin.h>
 
+#include "ColourRunKernel.h"
 #include "ColourWrite.h"
 
 __attribute__((force_align_arg_pointer)) void WriteColoursAvx2(const uint32_t* index, const uint32_t* colours,
@@ -31,21 +32,8 @@ __attribute__((force_align_arg_pointer)) void WriteColours16Avx2(const uint16_t*
 __attribute__((force_align_arg_pointer)) void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount,
                                                                   const uint32_t* colours, uint32_t* out,
                                                                   size_t count) {
-    uint32_t* const outEnd = out + count;
-    for (size_t r = 0; r < runCount; ++r) {
-        const uint32_t colour = colours[runs[r].entry];
-        uint32_t* const end = out + runs[r].length;
-        if (outEnd - out >= 16) {
-            // Sixteen pixels whatever the run's length; the runs after a short
-            // one write the pixels past its end again.
-            const __m256i eight = _mm256_set1_epi32(int(colour));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), eight);
-            for (out += 16; out < end && outEnd - out >= 8; out += 8)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
-        }
-        while (out < end) *out++ = colour;
-        out = end;
-    }
+    WriteColourRunsWith<8>(runs, runCount, colours, out, count, [](uint32_t* at, uint32_t colour) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_set1_epi32(int(colour)));
+    });
     _mm256_zeroupper();
 }
