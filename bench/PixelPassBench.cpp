@@ -13,11 +13,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "BmpReader.h"
+#include "ColourWrite.h"
 #include "FpuControl.h"
 #include "FrameColours.h"
 #include "FrameRules.h"
@@ -221,8 +224,72 @@ void ReportWholeFrames(const Picture& file, double plain, double floor) {
         std::printf("whole frame %-12s learning    %8.2f ms   %6.2f x the steady frame (%zu frames, the slowest %.2f ms)\n",
                     v.name, Median(learning), Median(learning) / frame, learning.size(),
                     *std::max_element(learning.begin(), learning.end()));
-        std::printf("whole frame %-12s memory      %8.1f MiB kept between frames\n", v.name,
-                    colours.KeptBytes() / 1048576.0);
+        static const char* const kShapes[] = {"", "runs", "16-bit numbers", "32-bit numbers"};
+        std::printf("whole frame %-12s memory      %8.1f MiB kept between frames (bound %.0f MiB)%s%s\n", v.name,
+                    colours.KeptBytes() / 1048576.0, TFrameColours::kMostBytes / 1048576.0,
+                    colours.TurnsColours() ? ", written as " : "",
+                    colours.TurnsColours() ? kShapes[int(colours.Written())] : "");
+    }
+}
+
+// Each way of writing the pixels from their colours' entries, beside a memcpy
+// of the same bytes: the picture's colours numbered (alpha included), as
+// 32-bit and 16-bit numbers and as runs. Medians of 31 frames each.
+void ReportColourWrites(const char* name, const Picture& file) {
+    const size_t count = file.size() / 4;
+    std::vector<uint32_t> pixels(count), colours, index(count);
+    std::memcpy(pixels.data(), file.data(), file.size());
+    std::map<uint32_t, uint32_t> numbers;
+    for (uint32_t pixel : pixels) numbers.emplace(pixel, 0);
+    for (auto& [colour, number] : numbers) number = uint32_t(colours.size()), colours.push_back(colour);
+    std::vector<ColourRun> runs;
+    for (size_t i = 0; i < count; ++i) {
+        index[i] = numbers[pixels[i]];
+        if (i > 0 && index[i] == index[i - 1])
+            ++runs.back().length;
+        else
+            runs.push_back({index[i], 1});
+    }
+    const std::vector<uint16_t> index16(index.begin(), index.end());
+    std::vector<uint32_t> out(count), copy(count);
+    auto median = [&](auto write) {
+        std::vector<double> times;
+        for (int run = 0; run < 31; ++run) times.push_back(Time(write));
+        if (std::memcmp(out.data(), pixels.data(), file.size()) != 0) std::printf("  (wrong pixels!)\n");
+        std::fill(out.begin(), out.end(), 0);
+        return Median(times);
+    };
+    const double memcpyTime = median([&] { std::memcpy(out.data(), pixels.data(), file.size()); });
+    std::printf("== colour writes, %s: %zu colours, %zu runs (%.1f pixels a run)\n", name, colours.size(),
+                runs.size(), double(count) / double(runs.size()));
+    std::printf("memcpy of the picture            %8.2f ms\n", memcpyTime);
+    struct Candidate {
+        const char* name;
+        bool available;
+        double time;
+    };
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool fits16 = colours.size() <= 65536;
+    const Candidate candidates[] = {
+        {"32-bit numbers, plain", true,
+         median([&] { WriteColoursPlain(index.data(), colours.data(), out.data(), count); })},
+        {"32-bit numbers, AVX2 gather", avx2,
+         avx2 ? median([&] { WriteColoursAvx2(index.data(), colours.data(), out.data(), count); }) : 0},
+        {"16-bit numbers, plain", fits16,
+         fits16 ? median([&] { WriteColours16Plain(index16.data(), colours.data(), out.data(), count); }) : 0},
+        {"16-bit numbers, AVX2 gather", fits16 && avx2,
+         fits16 && avx2 ? median([&] { WriteColours16Avx2(index16.data(), colours.data(), out.data(), count); })
+                        : 0},
+        {"runs", true, median([&] { WriteColourRuns(runs.data(), runs.size(), colours.data(), out.data(), count); })},
+        {"runs, AVX2", avx2,
+         avx2 ? median([&] { WriteColourRunsAvx2(runs.data(), runs.size(), colours.data(), out.data(), count); })
+              : 0},
+    };
+    for (const Candidate& c : candidates) {
+        if (c.available)
+            std::printf("write, %-27s %8.2f ms   %5.2f x the memcpy\n", c.name, c.time, c.time / memcpyTime);
+        else
+            std::printf("write, %-27s not here\n", c.name);
     }
 }
 
@@ -255,6 +322,11 @@ int main(int argc, char** argv) {
         // Every pass the frame loop can be given (VELORIN_PASS) and whether this processor runs it.
         std::printf("plain yes\n");
         for (const HueStepVariant& v : HueStepVariants()) std::printf("%s %s\n", v.name, v.available ? "yes" : "no");
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--writes") {
+        ReportColourWrites("the bundled picture", Bundled());
+        ReportColourWrites("a photo-like picture", PhotoLike());
         return 0;
     }
     if (argc > 1) onlyVariant = argv[1];
@@ -290,5 +362,7 @@ int main(int argc, char** argv) {
     ReportWholeFrames(random, Report("2,073,600 distinct random colours", random, floor), floor);
     const Picture bundled = Bundled();
     ReportWholeFrames(bundled, Report("the bundled picture", bundled, floor), floor);
+    ReportColourWrites("the bundled picture", bundled);
+    ReportColourWrites("a photo-like picture", photo);
     return 0;
 }

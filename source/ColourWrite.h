@@ -1,4 +1,7 @@
-// Writes every pixel from its colour's entry: out[i] = colours[index[i]].
+// Writes every pixel from its colour's entry, out[i] = colours[index[i]], in
+// one of three shapes of the same numbers: 32-bit entry numbers, 16-bit ones
+// (at most 65,536 entries: half the bytes to read), or runs of pixels of one
+// entry (a picture of flat areas: a fill instead of a lookup a pixel).
 #pragma once
 
 #include <cstddef>
@@ -7,8 +10,23 @@
 using ColourWrite = void (*)(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 
 void WriteColoursPlain(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
+void WriteColours16Plain(const uint16_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 // Eight pixels a gather; only where the processor has AVX2.
 void WriteColoursAvx2(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
+void WriteColours16Avx2(const uint16_t* index, const uint32_t* colours, uint32_t* out, size_t count);
+
+// `length` pixels of entry `entry`, one after another; the lengths add up to `count`.
+struct ColourRun {
+    uint32_t entry;
+    uint32_t length;
+};
+using RunWrite = void (*)(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
+                          size_t count);
+void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out, size_t count);
+// Sixteen pixels a run in two stores; only where the processor has AVX2.
+void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
+                         size_t count);
 
 // The widest the processor has.
 ColourWrite WidestColourWrite();
+RunWrite WidestRunWrite();

@@ -109,11 +109,12 @@ void FinishAndLearnDeferredPixels(uint8_t* group, unsigned lanes, const VInt& hu
     }
 }
 
-// The row with the table. A pass writes the entries of at most a quarter of the
-// row's groups, the first ones it computes: learning costs about half as much
-// again as computing, and a frame of colours never met before (the first one)
-// would otherwise take more than three steady frames. Entries come in over the
-// first cycles of frames; until then the other groups are computed.
+// The row with the table. A pass writes the entries of a quarter of the row's
+// whole groups (rounded up), the first ones it computes, and of the pixels after
+// the last whole group: learning costs about half as much again as computing,
+// and a frame of colours never met before (the first one) would otherwise take
+// more than three steady frames. Entries come in over the first cycles of
+// frames; until then the other groups are computed.
 template <class Lanes>
 void TurnRowLearning(uint8_t* Line, int width, uint8_t* table) {
     constexpr int lanes = sizeof(typename Lanes::Int) / 4;

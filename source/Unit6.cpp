@@ -131,7 +131,10 @@ void TForm6::Proggy() {
         bitmap->SetWidth(Image1->Width());
         bitmap->SetHeight(Image1->Height());
 
-        // Every pixel through TurnHues, once a frame; the rows lie one after another.
+        // Every pixel turned once a frame: each of the picture's colours through
+        // TurnHues and every pixel written from them, or, until its colours are
+        // learnt (or where they do not pay), every pixel through TurnHues. The
+        // rows lie one after another.
         colours.Turn(bitmap->ScanLine(0), size_t(bitmap->Width()) * size_t(bitmap->Height()), loaded);
         loaded = false;
 

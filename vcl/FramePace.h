@@ -1,7 +1,12 @@
-// A ceiling on the frame rate: a frame starts no sooner than one period after
-// the previous frame started. While it waits, every message is handled as soon
-// as it arrives. A frame that took a period or longer waits not at all.
-// While paused, no frame starts at all, and the wait has no time limit.
+// A ceiling on the frame rate, kept against deadlines: each frame is due one
+// period after the previous one was due, so a wait that ends a little late is
+// made up by the next, shorter one, and cheap frames run at the ceiling itself.
+// Two rules bound any catching up: a frame never starts sooner than half a
+// period after the previous one started, and a frame more than a period late
+// becomes the new start of the schedule (nothing is made up for it). So any
+// stretch of time of w seconds holds at most rate * w + 1 frames. While it
+// waits, every message is handled as soon as it arrives. While paused, no frame
+// starts at all, and the wait has no time limit.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +46,6 @@ public:
 private:
     TFrameWaiter& waiter_;
     int64_t period_;
-    int64_t frameStart_;
+    int64_t due_;    // when the frame that started last was due
+    int64_t start_;  // when it started
 };

@@ -4,9 +4,12 @@
 // same row and block. Each frame must equal the plain pass's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BmpReader.h"
@@ -160,27 +163,42 @@ TEST(FastPassFrames, EveryColourMetAgainInTheSameBlockEqualsThePlainPass) {
 }
 
 // The whole frame as the frame loop turns it (TFrameColours): on every pass and
-// every way of writing the pixels the processor has, through a run of loads
-// that takes each path: a picture learnt over several frames and then turned
-// colour by colour, the same file loaded again (while learning and after), a
-// changed file (while learning and after), one with too many colours, one of
-// another size (also when the caller does not say so), alpha of 255, and alpha
-// that differs where the colour does not. One object throughout, as in the
-// frame loop; each frame equals the plain pass's.
+// every way of writing the pixels, through a run of loads that takes each
+// path: a picture learnt over several frames and then turned colour by colour,
+// the same file loaded again (while learning and after), a changed file (while
+// learning and after, and changed only in its first or its last pixel), one
+// with too many colours, one of another size (also when the caller does not say
+// so), alpha of 255, a picture in a white frame (two alphas), three alphas, and
+// five (too many). Sizes and pixel counts are odd, so that no write ends on a
+// whole vector. One object throughout, as in the frame loop; each frame equals
+// the plain pass's, alpha included.
 TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
     SetExtendedPrecision();
-    constexpr int kWidth = 640, kHeight = 480;  // two frames of marking, two of numbering
+    constexpr int kWidth = 643, kHeight = 481;  // two frames of marking, two of numbering
     static_assert(size_t(kWidth) * kHeight > TFrameColours::kLearntAFrame);
+    static_assert(size_t(kWidth) * kHeight % 2 == 1);
     const PlainSteps& plain = PlainSteps::Get();
     const std::vector<uint8_t> bundled = Corner(BundledPicture(), kWidth, kHeight);
     const std::vector<uint8_t> photo = Corner(PhotoLike(), kWidth, kHeight);
     const std::vector<uint8_t> random = Corner(RandomColours(), kWidth, kHeight);
     std::vector<uint8_t> posterised = photo;  // a few hundred colours
     for (size_t byte = 0; byte < posterised.size(); ++byte) posterised[byte] &= 0xE0;
-    std::vector<uint8_t> mixedAlpha = bundled, opaque = posterised;
-    for (size_t pixel = 0; pixel < mixedAlpha.size() / 4; ++pixel) mixedAlpha[pixel * 4 + 3] = uint8_t(pixel % 3);
+    std::vector<uint8_t> threeAlphas = bundled, fiveAlphas = bundled, opaque = posterised;
+    for (size_t pixel = 0; pixel < threeAlphas.size() / 4; ++pixel) threeAlphas[pixel * 4 + 3] = uint8_t(pixel % 3);
+    for (size_t pixel = 0; pixel < fiveAlphas.size() / 4; ++pixel) fiveAlphas[pixel * 4 + 3] = uint8_t(pixel % 5 * 60);
     for (size_t pixel = 0; pixel < opaque.size() / 4; ++pixel) opaque[pixel * 4 + 3] = 255;
-    const std::vector<uint8_t> small = Corner(BundledPicture(), 200, 100);
+    std::vector<uint8_t> lastChanged = bundled, firstChanged = bundled;
+    lastChanged[lastChanged.size() - 2] ^= 0x40;  // the last pixel's red
+    firstChanged[0] ^= 0x40;
+    // As the frame loop holds a smaller picture: its pixels with alpha 0, white with 255 around them.
+    std::vector<uint8_t> framed(bundled.size(), 0xFF);
+    for (int y = 0; y < 301; ++y)
+        for (int x = 0; x < 211; ++x) {
+            uint8_t* pixel = &framed[(size_t(y) * kWidth + x) * 4];
+            std::memcpy(pixel, &bundled[(size_t(y) * kWidth + x) * 4], 3);
+            pixel[3] = 0;
+        }
+    const std::vector<uint8_t> small = Corner(BundledPicture(), 201, 99);
     const struct {
         const char* name;
         const std::vector<uint8_t>& pixels;
@@ -192,6 +210,8 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         {"bundled again", bundled, 2, false},      // loaded again while marking, then numbering
         {"bundled again", bundled, 71, true},      // loaded again while numbering
         {"bundled again", bundled, 71, true},      // loaded again, its colours as loaded
+        {"bundled, its last pixel changed", lastChanged, 71, true},  // learnt afresh
+        {"bundled, its first pixel changed", firstChanged, 71, true},
         {"photo", photo, 1, false},                // changed while marking
         {"posterised photo", posterised, 2, false},  // changed while marking, then numbering
         {"bundled", bundled, 71, true},            // changed while numbering
@@ -200,16 +220,26 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         {"random colours", random, 71, false},
         {"random colours again", random, 5, false},
         {"alpha 255", opaque, 71, true},
-        {"alpha from pixel to pixel", mixedAlpha, 71, false},  // every pixel
+        {"in a white frame", framed, 71, true},
+        {"three alphas", threeAlphas, 71, true},
+        {"five alphas", fiveAlphas, 71, false},  // every pixel
         {"smaller", small, 71, true},
         {"bundled, larger, not said to be loaded", bundled, 71, true, false},
     };
-    std::vector<std::pair<std::string, ColourWrite>> writes = {{"plain write", WriteColoursPlain}};
-    if (WidestColourWrite() != WriteColoursPlain) writes.push_back({"AVX2 write", WriteColoursAvx2});
+    using Write = TFrameColours::Write;
+    std::vector<std::tuple<std::string, Write, ColourWrite, RunWrite>> writes = {
+        {"the cheapest write", Write::Cheapest, WriteColoursPlain, WidestRunWrite()},
+        {"runs", Write::Runs, WriteColoursPlain, WriteColourRuns},
+        {"16-bit numbers", Write::Numbers16, WriteColoursPlain, WriteColourRuns},
+        {"32-bit numbers", Write::Numbers32, WriteColoursPlain, WriteColourRuns}};
+    if (WidestColourWrite() != WriteColoursPlain) {
+        writes.push_back({"32-bit numbers, AVX2", Write::Numbers32, WriteColoursAvx2, WriteColourRuns});
+        writes.push_back({"runs, AVX2", Write::Runs, WriteColoursPlain, WriteColourRunsAvx2});
+    }
     for (const HueStepVariant& variant : AvailablePasses())
-        for (const auto& [writeName, write] : writes) {
+        for (const auto& [writeName, write, write32, writeRuns] : writes) {
             const std::string name = std::string(variant.name) + ", " + writeName;
-            TFrameColours colours(variant.pass, write);
+            TFrameColours colours(variant.pass, write, write32, writeRuns);
             std::vector<uint8_t> turned, expected;
             int wrongFrames = 0;
             for (size_t load = 0; load < std::size(loads) && wrongFrames < 3; ++load) {
@@ -228,6 +258,105 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         }
 }
 
+// Each way of writing, on counts around every vector width (0 to 40 pixels)
+// and a few large odd ones, with runs around each store's width: every pixel
+// written from its entry, none past the end.
+TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
+    constexpr uint32_t kEnd = 0xDEADBEEF;
+    std::vector<uint32_t> colours(300);
+    for (size_t entry = 0; entry < colours.size(); ++entry) colours[entry] = uint32_t(entry) * 0x01010101u + 7;
+    std::vector<size_t> counts;
+    for (size_t count = 0; count <= 40; ++count) counts.push_back(count);
+    for (size_t count : {1023, 4097, 65537}) counts.push_back(count);
+    const bool avx2 = WidestColourWrite() != WriteColoursPlain;
+    for (size_t count : counts) {
+        // Runs shorter and longer than each store and each unconditional write (up to 16 pixels).
+        constexpr uint32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 1, 1, 40};
+        std::vector<uint32_t> index, expected;
+        std::vector<ColourRun> runs;
+        for (uint32_t run = 0; index.size() < count; ++run) {
+            const uint32_t entry = run % uint32_t(colours.size());
+            const uint32_t length = std::min(kLengths[run % std::size(kLengths)], uint32_t(count - index.size()));
+            runs.push_back({entry, length});
+            index.insert(index.end(), length, entry);
+            expected.insert(expected.end(), length, colours[entry]);
+        }
+        const std::vector<uint16_t> index16(index.begin(), index.end());
+        const struct {
+            const char* name;
+            bool available;
+            std::function<void(uint32_t*)> write;
+        } writes[] = {
+            {"32-bit plain", true, [&](uint32_t* out) { WriteColoursPlain(index.data(), colours.data(), out, count); }},
+            {"32-bit AVX2", avx2, [&](uint32_t* out) { WriteColoursAvx2(index.data(), colours.data(), out, count); }},
+            {"16-bit plain", true,
+             [&](uint32_t* out) { WriteColours16Plain(index16.data(), colours.data(), out, count); }},
+            {"16-bit AVX2", avx2,
+             [&](uint32_t* out) { WriteColours16Avx2(index16.data(), colours.data(), out, count); }},
+            {"runs", true,
+             [&](uint32_t* out) { WriteColourRuns(runs.data(), runs.size(), colours.data(), out, count); }},
+            {"runs AVX2", avx2,
+             [&](uint32_t* out) { WriteColourRunsAvx2(runs.data(), runs.size(), colours.data(), out, count); }},
+        };
+        for (const auto& write : writes) {
+            if (!write.available) continue;
+            std::vector<uint32_t> out(count + 16, kEnd);
+            write.write(out.data());
+            EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.begin() + count), expected)
+                << write.name << ", " << count << " pixels";
+            EXPECT_EQ(std::vector<uint32_t>(out.begin() + count, out.end()), std::vector<uint32_t>(16, kEnd))
+                << write.name << " wrote past " << count << " pixels";
+        }
+    }
+}
+
+// The shape of the write each picture gets: runs for flat areas, 16-bit numbers
+// for up to 65,536 entries, else 32-bit ones; a way asked for where the picture
+// allows it.
+TEST(FastPassFrames, EachPictureIsWrittenInTheShapeThatSuitsIt) {
+    SetExtendedPrecision();
+    using Write = TFrameColours::Write;
+    constexpr size_t kCount = 300001;
+    std::vector<uint8_t> flat(kCount * 4), speckled(kCount * 4), manyColours(kCount * 4);
+    for (size_t pixel = 0; pixel < kCount; ++pixel) {
+        const uint32_t flatColour = uint32_t(pixel / 5 % 1000) * 0x9E3779u & 0xFFFFFF;  // runs of 5
+        const uint32_t speckledColour = uint32_t(pixel % 1000) * 0x9E3779u & 0xFFFFFF;
+        const uint32_t manyColour = uint32_t(pixel % 30000) * 0x9E3779u & 0xFFFFFF;
+        std::memcpy(&flat[pixel * 4], &flatColour, 4);
+        std::memcpy(&speckled[pixel * 4], &speckledColour, 4);
+        std::memcpy(&manyColours[pixel * 4], &manyColour, 4);
+    }
+    std::vector<uint8_t> manyEntries = manyColours;  // 30,000 colours with each of three alphas
+    for (size_t pixel = 0; pixel < kCount; ++pixel) manyEntries[pixel * 4 + 3] = uint8_t(pixel / 30000 % 3);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& pixels;
+        Write asked, written;
+    } cases[] = {
+        {"runs of five", flat, Write::Cheapest, Write::Runs},
+        {"runs of one", speckled, Write::Cheapest, Write::Numbers16},
+        {"runs of one, runs asked for", speckled, Write::Runs, Write::Numbers16},
+        {"30,000 colours", manyColours, Write::Cheapest, Write::Numbers16},
+        {"90,000 entries", manyEntries, Write::Cheapest, Write::Numbers32},
+        {"90,000 entries, 16 bits asked for", manyEntries, Write::Numbers16, Write::Numbers32},
+        {"runs of five, 32 bits asked for", flat, Write::Numbers32, Write::Numbers32},
+    };
+    const PlainSteps& plain = PlainSteps::Get();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrameColours colours(TurnHuesSse2, c.asked);
+        std::vector<uint8_t> turned = c.pixels, expected = c.pixels;
+        int wrongFrames = 0;
+        for (int frame = 1; frame <= 8 && wrongFrames < 3; ++frame) {
+            colours.Turn(turned.data(), kCount, frame == 1);
+            plain.TurnRow(expected.data(), int(kCount));
+            wrongFrames += CountDifferences(turned, expected, "frame " + std::to_string(frame)) != 0;
+        }
+        ASSERT_TRUE(colours.TurnsColours());
+        EXPECT_EQ(colours.Written(), c.written);
+    }
+}
+
 // The memory bound, from both sides: a picture whose colours need exactly the
 // bound is turned colour by colour, one byte more than the bound and it is
 // turned pixel by pixel, as is one whose pixels alone exceed it. Every frame
@@ -241,13 +370,14 @@ TEST(FastPassFrames, TheMemoryBoundIsKeptAndAPictureBeyondItTurnsPixelByPixel) {
     TFrameColours learner(TurnHuesSse2);
     for (int frame = 1; frame <= 8; ++frame) learner.Turn(learnt.data(), count, frame == 1);
     ASSERT_TRUE(learner.TurnsColours());
-    const size_t need = TFrameColours::BytesFor(count, learner.Colours());
+    const size_t need = TFrameColours::BytesFor(count, learner.Colours(), learner.Alphas());
     const struct {
         size_t bound;
         bool turnsColours;
     } cases[] = {{need, true}, {need - 1, false}, {TFrameColours::BytesFor(count, 0) - 1, false}};
     for (const auto& c : cases) {
-        TFrameColours colours(TurnHuesSse2, WidestColourWrite(), c.bound);
+        TFrameColours colours(TurnHuesSse2, TFrameColours::Write::Cheapest, WidestColourWrite(), WidestRunWrite(),
+                              c.bound);
         std::vector<uint8_t> turned, expected;
         int wrongFrames = 0;
         for (int frame = 1; frame <= 75 && wrongFrames < 3; ++frame) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "FrameRules.h"
@@ -22,6 +25,7 @@ class FakeWaiter : public TFrameWaiter {
 public:
     int64_t now = 0;
     int64_t oversleep = 0;          // how much later than asked a wait without a message ends
+    uint32_t jitter = 0;            // if not 0, each such wait ends up to this much later still, at random
     bool wakeEarly = false;         // a wait without a message ends half-way
     std::vector<int64_t> arrivals;  // in order
     bool stopOnMessage = false;
@@ -45,7 +49,7 @@ public:
         if (MessageQueued()) return true;
         const int64_t before = now;
         const bool arrives = next_ < arrivals.size() && arrivals[next_] <= now + ticks;
-        now = arrives ? arrivals[next_] : now + (wakeEarly ? (ticks + 1) / 2 : ticks + oversleep);
+        now = arrives ? arrivals[next_] : now + (wakeEarly ? (ticks + 1) / 2 : ticks + oversleep + Jitter());
         if (now != before) idleWaits_ = 0;
         return arrives;
     }
@@ -71,9 +75,14 @@ public:
     }
 
 private:
+    int64_t Jitter() {
+        random_ = random_ * 1664525u + 1013904223u;
+        return jitter ? (random_ >> 8) % (jitter + 1) : 0;
+    }
     bool MessageQueued() const { return next_ < arrivals.size() && arrivals[next_] <= now; }
     size_t next_ = 0;
     int idleWaits_ = 0;
+    uint32_t random_ = 12345;
 };
 
 TEST(FramePace, PeriodIsRoundedUpSoTheRateNeverExceedsTheCeiling) {
@@ -112,7 +121,7 @@ TEST(FramePace, OneFrame) {
         {"a message after the period waits for the next frame", 2000, {kPeriod + 1}, false, false, 0, kPeriod, {}, 1},
         {"a message that stops the saver ends the wait", 2000, {4000, 5000}, true, false, 0, 4000, {4000}, 1},
         {"a stop before the wait means no wait", 2000, {}, false, true, 0, 2000, {}, 0},
-        {"a late wake-up is not made up", 2000, {}, false, false, 3000, kPeriod + 3000, {}, 1},
+        {"a late wake-up ends the wait late", 2000, {}, false, false, 3000, kPeriod + 3000, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,3 +278,114 @@ TEST(FramePace, TheFirstFrameDoesNotWait) {
     EXPECT_EQ(waiter.waits, 0);
 }
 }  // namespace
+
+namespace {
+// The start of each frame, of the costs given in turn (cycling), on `waiter`.
+std::vector<int64_t> FrameStarts(int frames, const std::vector<int64_t>& costs, FakeWaiter& waiter) {
+    bool stop = false;
+    TFramePace pace(waiter, kCeiling);
+    std::vector<int64_t> starts;
+    for (int i = 0; i < frames; ++i) {
+        pace.FrameStarts();
+        starts.push_back(waiter.now);
+        waiter.now += costs[size_t(i) % costs.size()];
+        pace.WaitForNextFrame(stop);
+    }
+    return starts;
+}
+
+// The most and the fewest frame starts in any stretch [t, t + window), over
+// the stretches that lie within the run.
+std::pair<int, int> MostAndFewestIn(const std::vector<int64_t>& starts, int64_t window) {
+    int most = 0, fewest = int(starts.size());
+    for (size_t first = 0, end = 0; first < starts.size(); ++first) {
+        while (end < starts.size() && starts[end] < starts[first] + window) ++end;
+        most = std::max(most, int(end - first));
+        // A stretch that ends just before the next frame holds the fewest.
+        if (end < starts.size()) fewest = std::min(fewest, int(end - first));
+    }
+    return {most, fewest};
+}
+
+int64_t ShortestGap(const std::vector<int64_t>& starts) {
+    int64_t shortest = INT64_MAX;
+    for (size_t i = 1; i < starts.size(); ++i) shortest = std::min(shortest, starts[i] - starts[i - 1]);
+    return shortest;
+}
+}  // namespace
+
+// The flashing rule, whatever the frames cost and however late the waits end:
+// at most 142 * w + 1 frames in any stretch of w seconds, and no two frames
+// closer than half a period. Frames a little late are made up, so cheap frames
+// keep to the ceiling itself: at least 138 frames in any second.
+TEST(FramePace, NoStretchOfTimeHoldsMoreFramesThanTheCeilingAllows) {
+    constexpr int64_t kHalfSecond = kMicroseconds / 2;
+    struct Case {
+        const char* what;
+        std::vector<int64_t> costs;
+        int64_t oversleep;
+        uint32_t jitter;
+        bool cheap;  // every frame and wait well inside a period: the ceiling is reached
+    };
+    const Case cases[] = {
+        {"cheap frames, waits on time", {1000}, 0, 0, true},
+        {"cheap frames, waits up to 3.5 ms late", {1000}, 0, 3500, true},
+        {"cheap frames, waits 1.2 ms late", {3400}, 1200, 0, true},
+        {"cheap frames, waits just under half a period late", {500}, kPeriod / 2 - 1, 0, true},
+        {"frames of a period less a tick, waits late", {kPeriod - 1}, 0, 3500, false},
+        {"waits almost a period late", {200}, kPeriod - 1, 0, false},
+        {"waits late by a period and more", {200}, kPeriod + 300, 0, false},
+        {"a cheap frame, then one late by most of a period", {500, kPeriod + kPeriod * 9 / 10}, 0, 0, false},
+        {"cheap frames and now and then a slow one", {500, 900, 3 * kPeriod, 700, kPeriod + 10, 100}, 0, 3000, false},
+        {"frames of one and a half periods", {kPeriod * 3 / 2}, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWaiter waiter;
+        waiter.oversleep = c.oversleep;
+        waiter.jitter = c.jitter;
+        const std::vector<int64_t> starts = FrameStarts(3000, c.costs, waiter);
+        const auto [mostInASecond, fewestInASecond] = MostAndFewestIn(starts, kMicroseconds);
+        const auto [mostInHalfASecond, fewestInHalfASecond] = MostAndFewestIn(starts, kHalfSecond);
+        EXPECT_LE(mostInASecond, kCeiling + 1);
+        EXPECT_LE(mostInHalfASecond, kCeiling / 2 + 1);
+        EXPECT_GE(ShortestGap(starts), (kPeriod + 1) / 2);
+        if (c.cheap) {
+            EXPECT_GE(fewestInASecond, 138);
+            EXPECT_GE(mostInASecond, kCeiling);
+            EXPECT_GE(fewestInHalfASecond, 69);
+        }
+    }
+}
+
+// A frame late by less than a period is made up, but never sooner than half a
+// period after the one before; a frame late by more becomes the new start of
+// the schedule, and the frames it missed are not made up.
+TEST(FramePace, ALateFrameIsMadeUpOnlyWithinAPeriodAndNeverInABurst) {
+    struct Case {
+        const char* what;
+        int64_t slowFrame;            // the cost of the third frame; the others cost 1000
+        std::vector<int64_t> gaps;    // between the starts of the third frame and the four after it
+    };
+    const Case cases[] = {
+        {"on time", 1000, {kPeriod, kPeriod, kPeriod, kPeriod}},
+        {"half a period late: made up at once", kPeriod * 3 / 2,
+         {kPeriod * 3 / 2, 2 * kPeriod - kPeriod * 3 / 2, kPeriod, kPeriod}},
+        {"most of a period late: made up half a period at a time", kPeriod * 19 / 10,
+         {kPeriod * 19 / 10, (kPeriod + 1) / 2, kPeriod * 3 - kPeriod * 19 / 10 - (kPeriod + 1) / 2, kPeriod}},
+        {"a period late: made up half a period at a time", 2 * kPeriod,
+         {2 * kPeriod, (kPeriod + 1) / 2, (kPeriod + 1) / 2, kPeriod - 1}},
+        {"more than a period late: the schedule starts again", 2 * kPeriod + 1, {2 * kPeriod + 1, kPeriod, kPeriod, kPeriod}},
+        {"many periods late: nothing made up", 10 * kPeriod, {10 * kPeriod, kPeriod, kPeriod, kPeriod}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWaiter waiter;
+        const std::vector<int64_t> starts = FrameStarts(7, {1000, 1000, c.slowFrame, 1000, 1000, 1000, 1000}, waiter);
+        EXPECT_EQ(starts[1] - starts[0], kPeriod);
+        EXPECT_EQ(starts[2] - starts[1], kPeriod);
+        std::vector<int64_t> gaps;
+        for (size_t i = 3; i < starts.size(); ++i) gaps.push_back(starts[i] - starts[i - 1]);
+        EXPECT_EQ(gaps, c.gaps);
+    }
+}

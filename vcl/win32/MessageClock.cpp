@@ -3,19 +3,29 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
+
 #include "Application.h"
 
 namespace {
 constexpr UINT kTimerResolutionMs = 1;
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which older SDK headers lack; older
+// systems refuse it, and then a timer of the system's resolution does.
+constexpr DWORD kHighResolutionTimer = 0x00000002;
+constexpr int64_t kHundredNanosecondsASecond = 10000000;
 }  // namespace
 
 TMessageClock::TMessageClock() {
     LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
     ticksPerSecond_ = frequency.QuadPart;
+    timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    highResolution_ = timer_ != nullptr;
+    if (!timer_) timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
 }
 
 TMessageClock::~TMessageClock() {
+    if (timer_) ::CloseHandle(timer_);
     if (fineTimer_) ::timeEndPeriod(kTimerResolutionMs);
 }
 
@@ -26,7 +36,23 @@ int64_t TMessageClock::Now() {
 }
 
 bool TMessageClock::WaitForMessage(int64_t ticks) {
-    if (!fineTimer_) fineTimer_ = ::timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+    if (!highResolution_ && !fineTimer_) fineTimer_ = ::timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+    if (!timer_) return WaitWholeMilliseconds(ticks);
+    // Rounded up: a wait that ends a little late is made up by the next one.
+    // At most a second: a longer one ends early and is waited again.
+    ticks = std::min(ticks, ticksPerSecond_);
+    LARGE_INTEGER due;
+    due.QuadPart = -((ticks * kHundredNanosecondsASecond + ticksPerSecond_ - 1) / ticksPerSecond_);
+    if (!::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) return WaitWholeMilliseconds(ticks);
+    HANDLE timer = timer_;
+    switch (::MsgWaitForMultipleObjectsEx(1, &timer, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE)) {
+        case WAIT_OBJECT_0: return false;
+        case WAIT_OBJECT_0 + 1: return true;
+        default: return WaitWholeMilliseconds(ticks);
+    }
+}
+
+bool TMessageClock::WaitWholeMilliseconds(int64_t ticks) {
     // To the nearest millisecond, at least one: a wait that ends early is waited again.
     const int64_t milliseconds = (ticks * 1000 + ticksPerSecond_ / 2) / ticksPerSecond_;
     return Application->WaitForMessage(unsigned(milliseconds > 0 ? milliseconds : 1));
