@@ -1,0 +1,20 @@
+// The saver's picture as a 24-bit Windows bitmap file, and the test for a bitmap
+// that is already one the saver shows at exactly its size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "PictureLayout.h"
+
+// A bottom-up 24-bit bitmap of `bitmap`'s size, black but for `target`, which
+// shows `part` upright. `part` is the stored picture's pixels for `target` (size
+// StoredSize(orientation, target's size)), 3 bytes each (blue, green, red), rows
+// top to bottom.
+std::vector<uint8_t> ComposeBitmapFile(PictureSize bitmap, PictureRect target, const std::vector<uint8_t>& part,
+                                       int orientation);
+
+// Whether `data` is a bitmap file the saver reads, of exactly `bitmap`'s size:
+// such a file is kept as it is, byte for byte.
+bool IsBitmapOfSize(const uint8_t* data, size_t size, PictureSize bitmap);
