@@ -9,7 +9,8 @@ import tempfile
 from limits import PACKAGE_LIMIT, WINE_COMMAND_LIMIT
 from saver import ROOT
 
-FILES = ["LICENSE", "README.txt", "SHA256SUMS", "Screensaver.bmp", "Velorin.scr", "install.cmd", "uninstall.cmd"]
+FILES = ["LICENSE", "MakePicture.exe", "README.txt", "SHA256SUMS", "Screensaver.bmp", "Velorin.scr", "install.cmd",
+         "uninstall.cmd"]
 
 
 def version():

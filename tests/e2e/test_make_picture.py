@@ -179,9 +179,9 @@ class MakePicture(unittest.TestCase):
 
     def test_a_panorama_fills_by_its_middle_and_fits_as_a_band(self):
         panorama = self.path("panorama.jpg")
-        magick("-size", "10000x500", "gradient:red-blue", "-rotate", 0, "(", "-size", "10000x500",
-               "gradient:black-white", "-rotate", 90, "-resize", "10000x500!", ")", "-compose", "screen",
-               "-composite", "-quality", 95, panorama)
+        # Red to blue from left to right, brighter downwards.
+        magick("-size", "500x10000", "gradient:red-blue", "-rotate", 90, "(", "-size", "10000x500",
+               "gradient:black-white", ")", "-compose", "screen", "-composite", "-quality", 95, panorama)
         self.make_bitmap(panorama)
         # Scaled by 2.16 to 21,600 x 1080, of which x 9840 on is kept: the source's
         # middle, x 4555.6 to 5444.4. ImageMagick's policy here refuses a picture
@@ -220,9 +220,10 @@ class MakePicture(unittest.TestCase):
             "progressive.jpg": ["-quality", 92, "-interlace", "JPEG"],
             "cmyk.jpg": ["-colorspace", "CMYK", "-quality", 95],
             "rgba16.png": [alpha, "-compose", "copy-opacity", "-composite", "-depth", 16, "PNG64:"],
-            "palette.png": ["-colors", 64, "(", "+clone", "-fill", "black", "-colorize", 100, "-fill", "white",
-                            "-draw", "rectangle 40,30 359,269", ")", "-compose", "copy-opacity", "-composite",
-                            "PNG8:"],
+            # Transparent but for the rectangle.
+            "palette.png": ["(", "+clone", "-fill", "black", "-colorize", 100, "-fill", "white",
+                            "-draw", "rectangle 40,30 359,269", ")", "-alpha", "off", "-compose", "copy-opacity",
+                            "-composite", "-colors", 64, "PNG8:"],
             "picture.gif": [],
             "picture.tif": ["-compress", "lzw"],
         }
@@ -242,9 +243,12 @@ class MakePicture(unittest.TestCase):
                     self.assertIn(b"PaletteAlpha", info)
                 self.make_bitmap(picture)
                 self.assert_like_imagemagick(picture)
-                if name in ("rgba16.png", "palette.png"):  # transparent parts are black
-                    bitmap = Bitmap(open(self.output, "rb").read())
+                if name in ("rgba16.png", "palette.png"):
+                    # Fitted, the top rows show the top of the picture: transparent, so black.
+                    bitmap = self.make_bitmap(picture, "/fit")
                     self.assertEqual(bitmap.pixel(960, 0 if name == "rgba16.png" else 20), BLACK)
+                    self.assertNotEqual(bitmap.pixel(960, 540), BLACK)
+                    self.assert_like_imagemagick(picture, placement="fit")
 
     def test_a_108_megapixel_photo(self):
         big = self.path("big.jpg")
@@ -273,7 +277,7 @@ class MakePicture(unittest.TestCase):
     def test_a_bitmap_of_another_size_is_fitted_like_any_picture(self):
         bitmap = self.path("small.bmp")
         with open(bitmap, "wb") as f:
-            f.write(bmp24(480, 270, lambda x, y: (x // 2, y, 200)))
+            f.write(bmp24(480, 270, lambda x, y: (x // 2, y * 255 // 269, 200)))
         self.make_bitmap(bitmap)
         self.assert_like_imagemagick(bitmap)
 
