@@ -64,3 +64,15 @@ PictureRect StoredRect(int orientation, PictureRect rect, PictureSize upright) {
     const PicturePoint b = StoredPoint(orientation, rect.x + rect.width - 1, rect.y + rect.height - 1, upright);
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x) + 1, std::abs(a.y - b.y) + 1};
 }
+
+PictureSize Reduced(PictureSize stored, int divisor) {
+    return {(stored.width + divisor - 1) / divisor, (stored.height + divisor - 1) / divisor};
+}
+
+int LargestReduction(PictureSize stored, PictureSize needed) {
+    for (int divisor : {8, 4, 2}) {
+        const PictureSize reduced = Reduced(stored, divisor);
+        if (reduced.width >= needed.width && reduced.height >= needed.height) return divisor;
+    }
+    return 1;
+}

@@ -39,3 +39,8 @@ PicturePoint StoredPoint(int orientation, int x, int y, PictureSize upright);
 
 // The stored rectangle that shows the upright rectangle `rect` of a picture `upright` in size.
 PictureRect StoredRect(int orientation, PictureRect rect, PictureSize upright);
+
+// The largest of the reductions a JPEG codec decodes at (1/8, 1/4, 1/2) that
+// still leaves at least `needed` (each side rounded up); 1 when none does.
+int LargestReduction(PictureSize stored, PictureSize needed);
+PictureSize Reduced(PictureSize stored, int divisor);

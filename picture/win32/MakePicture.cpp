@@ -160,8 +160,11 @@ int MakePicture(const MakePictureArguments& arguments) {
     const int orientation = decoded.IsJpeg() ? ReadJpegOrientation(head.data(), head.size()) : 1;
     const PictureSize upright = StoredSize(orientation, stored);
     const PictureLayout layout = LayOutPicture(upright, bitmap, arguments.placement);
-    TPictureScaler scaler(stored, StoredSize(orientation, layout.scaled),
-                          StoredRect(orientation, layout.kept, layout.scaled));
+    const PictureSize storedScaled = StoredSize(orientation, layout.scaled);
+    hr = decoded.Prepare(storedScaled);
+    if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
+    if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
+    TPictureScaler scaler(decoded.DecodedSize(), storedScaled, StoredRect(orientation, layout.kept, layout.scaled));
     hr = decoded.ReadRows(scaler.FirstRow(), scaler.EndRow(), kStripBytes,
                           [&](int y, const uint8_t* row) { scaler.AddRow(y, row); });
     decoded.Close();

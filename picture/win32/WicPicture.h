@@ -40,7 +40,11 @@ public:
     HRESULT Open(const std::wstring& fileName);
     PictureSize Size() const { return size_; }
     bool IsJpeg() const { return jpeg_; }
-    // Rows [first, end) in order, each `Size().width` pixels of 4 bytes, given to
+    // Gets ready to decode the frame at least `needed` in size: reduced where the
+    // codec can, else whole. DecodedSize() then gives the size the rows have.
+    HRESULT Prepare(PictureSize needed);
+    PictureSize DecodedSize() const { return decodedSize_; }
+    // Rows [first, end) in order, each `DecodedSize().width` pixels of 4 bytes, given to
     // `row`; a failure's HRESULT. At most `stripBytes` (and one row) held at once.
     HRESULT ReadRows(int first, int end, size_t stripBytes, const std::function<void(int, const uint8_t*)>& row);
     // Lets go of the file.
@@ -50,7 +54,8 @@ private:
     ComPtr<IWICImagingFactory> factory_;
     ComPtr<IWICBitmapDecoder> decoder_;
     ComPtr<IWICBitmapFrameDecode> frame_;
+    ComPtr<IWICBitmapSource> reduced_;
     ComPtr<IWICFormatConverter> converter_;
-    PictureSize size_;
+    PictureSize size_, decodedSize_;
     bool jpeg_ = false;
 };

@@ -118,3 +118,25 @@ TEST(PictureLayout, AnUprightRectangleIsAStoredOne) {
         ExpectRect(r, c.stored.x, c.stored.y, c.stored.width, c.stored.height);
     }
 }
+
+TEST(PictureLayout, TheLargestReductionThatStillCoversTheScaledPicture) {
+    const struct {
+        PictureSize stored, needed;
+        int divisor;
+    } cases[] = {
+        {{12000, 9000}, {1920, 1440}, 4},  // 3000 x 2250; an eighth, 1500 x 1125, is too small
+        {{4000, 3000}, {1920, 1440}, 2},   // 2000 x 1500
+        {{3840, 2880}, {1920, 1440}, 2},   // exactly half
+        {{3839, 2880}, {1920, 1440}, 2},   // half rounds up: 1920 x 1440
+        {{3838, 2880}, {1920, 1440}, 1},   // 1919 wide: one column short
+        {{1920, 1080}, {1920, 1080}, 1},
+        {{20000, 1000}, {21600, 1080}, 1},  // enlarged
+        {{15361, 11521}, {1920, 1440}, 8},  // an eighth rounds up to 1921 x 1441
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.width << " x " << c.stored.height);
+        EXPECT_EQ(LargestReduction(c.stored, c.needed), c.divisor);
+    }
+    EXPECT_EQ(Reduced({15361, 11521}, 8).width, 1921);
+    EXPECT_EQ(Reduced({15361, 11521}, 8).height, 1441);
+}
