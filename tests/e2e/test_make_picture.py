@@ -11,7 +11,7 @@ import tempfile
 import unittest
 import zlib
 
-from limits import CHECK_LIMIT, PICTURE_LIMIT, WINE_TOOL_LIMIT
+from limits import CHECK_LIMIT, PICTURE_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from saver import ROOT, Saver, assert_frames_advance, bmp8, bmp24, file_as_ppm, run, windows_path
 
 MAKE_PICTURE = os.path.join(ROOT, "build", "win32", "MakePicture.exe")
@@ -66,6 +66,26 @@ class Bitmap:
         at = self.offset + (self.height - 1 - y) * self.stride + 3 * x
         b, g, r = self.data[at:at + 3]
         return r, g, b
+
+
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+
+
+def log_pixels():
+    """The prefix's screen density setting (LogPixels), or None when it has none."""
+    out = run(["wine", "reg", "query", DESKTOP_KEY, "/v", "LogPixels"], WINE_COMMAND_LIMIT).stdout.decode()
+    for line in out.splitlines():
+        if "LogPixels" in line:
+            return int(line.split()[-1], 0)
+    return None
+
+
+def set_log_pixels(value):
+    if value is None:
+        run(["wine", "reg", "delete", DESKTOP_KEY, "/v", "LogPixels", "/f"], WINE_COMMAND_LIMIT)
+    else:
+        run(["wine", "reg", "add", DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(value), "/f"],
+            WINE_COMMAND_LIMIT, check=True)
 
 
 def near(colour, expected, within=24):
@@ -364,6 +384,25 @@ class MakePicture(unittest.TestCase):
             saver.start()
             self.assertIsNotNone(saver.wait_shown(), "the saver did not show")
             assert_frames_advance(self, file_as_ppm(self.output))
+
+    def test_at_150_percent_the_bitmap_is_image1s_larger_size_and_the_saver_shows_it_unscaled(self):
+        """At 144 dpi the saver's layout grows by Tahoma's text height, 20 for 13
+        (2954 x 1662); the saver then shows the bitmap's top-left 1920 x 1080 as it is."""
+        before = log_pixels()
+        self.addCleanup(set_log_pixels, before)
+        set_log_pixels(144)
+        code, out, err = self.make(windows_path(self.photo), windows_path(self.output))
+        self.assertEqual(code, 0, out + err)
+        with open(self.output, "rb") as f:
+            made = f.read()
+        bitmap = Bitmap(made)
+        self.assertEqual((bitmap.width, bitmap.height), (2954, 1662))
+        shown = run(["convert", self.output, "-crop", "1920x1080+0+0", "+repage", "-depth", "8", "ppm:-"],
+                    CHECK_LIMIT, check=True).stdout
+        with Saver(made) as saver:
+            saver.start()
+            self.assertIsNotNone(saver.wait_shown(), "the saver did not show")
+            assert_frames_advance(self, shown)
 
 
 if __name__ == "__main__":
