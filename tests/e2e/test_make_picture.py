@@ -12,7 +12,8 @@ import unittest
 import zlib
 
 from limits import CHECK_LIMIT, PICTURE_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
-from saver import ROOT, Saver, assert_frames_advance, bmp8, bmp24, file_as_ppm, run, windows_path
+from saver import (PROBE, ROOT, Saver, assert_frames_advance, bmp8, bmp24, file_as_ppm, read_line, run,
+                   windows_path)
 
 MAKE_PICTURE = os.path.join(ROOT, "build", "win32", "MakePicture.exe")
 SIZE = (1920, 1080)  # Image1's at 96 dpi, the suite's prefix
@@ -361,6 +362,36 @@ class MakePicture(unittest.TestCase):
             f.write(big_png(16384, 8192))
         bitmap = self.make_bitmap(at_bound, limit=PICTURE_LIMIT)
         self.assertEqual({bitmap.pixel(x, y) for x in (0, 960, 1919) for y in (0, 540, 1079)}, {BLACK})
+
+    def locked(self, path):
+        """Holds `path` open without sharing (window_probe.exe) until the test ends."""
+        lock = subprocess.Popen(["wine", PROBE, "lock", windows_path(path), str(WINE_TOOL_LIMIT * 2)],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (lock.kill(), lock.wait(WINE_TOOL_LIMIT), lock.stdout.close()))
+        self.assertEqual(read_line(lock, WINE_TOOL_LIMIT).strip(), b"locked=1")
+
+    def test_a_picture_another_program_holds_cannot_be_read(self):
+        old = bmp24(8, 8, lambda x, y: (1, 2, 3))
+        with open(self.output, "wb") as f:
+            f.write(old)
+        self.locked(self.marker)
+        code, out, err = self.make(windows_path(self.marker), windows_path(self.output))
+        self.assertEqual(code, 6, out + err)
+        self.assertIn("Cannot read " + windows_path(self.marker), err)
+        with open(self.output, "rb") as f:
+            self.assertEqual(f.read(), old)
+
+    def test_a_bitmap_another_program_holds_stays_and_nothing_is_left(self):
+        old = bmp24(8, 8, lambda x, y: (1, 2, 3))
+        with open(self.output, "wb") as f:
+            f.write(old)
+        self.locked(self.output)
+        code, out, err = self.make(windows_path(self.marker), windows_path(self.output))
+        self.assertEqual(code, 7, out + err)
+        self.assertIn("Cannot write " + windows_path(self.output), err)
+        with open(self.output, "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(os.listdir(self.out_dir), ["Screensaver.bmp"], "the temporary file is left")
 
     def test_an_output_folder_that_does_not_exist(self):
         missing = os.path.join(self.out_dir, "no such folder", "Screensaver.bmp")

@@ -86,6 +86,15 @@ class Contents(unittest.TestCase):
                 self.assertNotIn("%", line)
                 self.assertFalse(line.startswith(("install", "uninstall")), "PowerShell does not find " + line)
 
+    def test_readme_gives_the_picture_steps_for_powershell_and_the_command_prompt(self):
+        with zipfile.ZipFile(package()) as z:
+            text = z.read("README.txt").decode("utf-8-sig")
+        commands = [line.strip() for line in text.splitlines() if line.startswith("    ")]
+        self.assertIn('.\\MakePicture.exe "$env:USERPROFILE\\Pictures\\Holiday.jpg"', commands)
+        self.assertIn('MakePicture.exe "%USERPROFILE%\\Pictures\\Holiday.jpg"', commands)
+        for code in range(1, 8):  # each exit code, as test_make_picture checks them
+            self.assertRegex(text, r"(?m)^    %d  \S" % code)
+
     def test_license_is_mit_and_the_saver_names_its_holder(self):
         with zipfile.ZipFile(package()) as z:
             licence, scr = z.read("LICENSE").decode(), z.read("Velorin.scr")
