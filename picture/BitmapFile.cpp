@@ -47,6 +47,18 @@ std::vector<uint8_t> ComposeBitmapFile(PictureSize bitmap, PictureRect target, c
     return file;
 }
 
+PictureSize StatedBitmapSize(const uint8_t* head, size_t size) {
+    const auto u16 = [head](size_t at) { return uint32_t(head[at] | head[at + 1] << 8); };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (size < 18 || head[0] != 'B' || head[1] != 'M') return {};
+    const uint32_t headerSize = u32(14);
+    if (headerSize == 12 && size >= 22) return {int(u16(18)), int(u16(20))};  // OS/2's core header
+    if (headerSize < 16 || size < 26) return {};
+    const int64_t width = int32_t(u32(18)), height = int32_t(u32(22));  // a negative height: rows top-down
+    if (width <= 0 || width > 0x7FFFFFFF || height == 0 || height < -0x7FFFFFFF) return {};
+    return {int(width), int(height < 0 ? -height : height)};
+}
+
 bool IsBitmapOfSize(const uint8_t* data, size_t size, PictureSize bitmap) {
     if (size < 2 || data[0] != 'B' || data[1] != 'M') return false;
     PixelImage image;

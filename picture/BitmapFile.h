@@ -15,6 +15,11 @@
 std::vector<uint8_t> ComposeBitmapFile(PictureSize bitmap, PictureRect target, const std::vector<uint8_t>& part,
                                        int orientation);
 
+// The size a bitmap file's header states, from the file's first bytes (26 at
+// most); 0 x 0 when they are no bitmap header. Tells, before the whole file is
+// read, whether it may have the saver's size.
+PictureSize StatedBitmapSize(const uint8_t* head, size_t size);
+
 // Whether `data` is a bitmap file the saver reads, of exactly `bitmap`'s size:
 // such a file is kept as it is, byte for byte.
 bool IsBitmapOfSize(const uint8_t* data, size_t size, PictureSize bitmap);

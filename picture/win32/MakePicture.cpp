@@ -23,8 +23,8 @@ namespace {
 // A 32-bit process holds the decoder's copy of the picture (3 to 8 bytes a pixel)
 // beside its own: 2^27 pixels is 12,000 x 11,184 and room to spare.
 constexpr int64_t kMostPixels = int64_t(1) << 27;
-// A bitmap larger than this is never the saver's size and not read whole.
-constexpr int64_t kMostBitmapBytes = int64_t(1) << 28;
+// A bitmap file larger than this is not read whole, whatever size its header states.
+constexpr int64_t kMostBitmapBytes = int64_t(1) << 26;
 // The rows the decoder hands over at once.
 constexpr size_t kStripBytes = size_t(4) << 20;
 
@@ -128,7 +128,8 @@ int MakePicture(const MakePictureArguments& arguments) {
 
     // A bitmap the saver shows at exactly its size stays as it is, byte for byte.
     const std::vector<uint8_t> head = ReadHead(picture, kOrientationSearchBytes);
-    if (head.size() >= 2 && head[0] == 'B' && head[1] == 'M' && FileSize(attributes) <= kMostBitmapBytes) {
+    const PictureSize stated = StatedBitmapSize(head.data(), head.size());
+    if (stated.width == bitmap.width && stated.height == bitmap.height && FileSize(attributes) <= kMostBitmapBytes) {
         std::vector<uint8_t> whole;
         try {
             whole = ReadFileContents(picture);

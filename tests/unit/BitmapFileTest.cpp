@@ -65,3 +65,21 @@ TEST(BitmapFile, OnlyABitmapTheSaverReadsOfExactlyTheSizeIsKept) {
     EXPECT_FALSE(IsBitmapOfSize(other.data(), other.size(), {6, 4}));
     EXPECT_FALSE(IsBitmapOfSize(nullptr, 0, {6, 4})) << "an empty file is an empty picture, of no size";
 }
+
+TEST(BitmapFile, TheSizeTheHeaderStates) {
+    std::vector<uint8_t> file = ComposeBitmapFile({6, 4}, {0, 0, 6, 4}, std::vector<uint8_t>(72, 9), 1);
+    const auto stated = [&](size_t size) { return StatedBitmapSize(file.data(), size); };
+    EXPECT_EQ(stated(26).width, 6);
+    EXPECT_EQ(stated(26).height, 4);
+    EXPECT_EQ(stated(25).width, 0) << "one byte short of the height";
+    file[22] = 0xFC, file[23] = file[24] = file[25] = 0xFF;  // -4: top-down
+    EXPECT_EQ(stated(26).height, 4);
+    file[22] = file[23] = file[24] = 0, file[25] = 0x80;  // INT32_MIN has no positive counterpart
+    EXPECT_EQ(stated(26).height, 0);
+    std::vector<uint8_t> core = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0, 0x80, 7, 0x38, 4};
+    EXPECT_EQ(StatedBitmapSize(core.data(), core.size()).width, 1920);
+    EXPECT_EQ(StatedBitmapSize(core.data(), core.size()).height, 1080);
+    EXPECT_EQ(StatedBitmapSize(core.data(), core.size() - 1).width, 0);
+    core[0] = 'P';
+    EXPECT_EQ(StatedBitmapSize(core.data(), core.size()).width, 0);
+}
