@@ -10,7 +10,9 @@ import subprocess
 import tempfile
 import unittest
 import zlib
+from unittest import mock
 
+import wine_prefix
 from limits import CHECK_LIMIT, PICTURE_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from saver import (PROBE, ROOT, Saver, assert_frames_advance, bmp8, bmp24, file_as_ppm, read_line, run,
                    windows_path)
@@ -434,6 +436,44 @@ class MakePicture(unittest.TestCase):
             saver.start()
             self.assertIsNotNone(saver.wait_shown(), "the saver did not show")
             assert_frames_advance(self, shown)
+
+
+class MakePictureUnderWow64(unittest.TestCase):
+    """On 64-bit Windows the 32-bit MakePicture.exe writes the file its name names,
+    as the saver reads it: in the 64-bit system folder too, where the system would
+    send its writes to SysWOW64."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.environment = mock.patch.dict(os.environ, wine_prefix.prepare(64))
+        cls.environment.start()
+        cls.dir = tempfile.mkdtemp(prefix="velorin-picture-")
+        cls.photo = os.path.join(cls.dir, "photo.jpg")
+        magick("-seed", 8, "-size", "320x240", "plasma:fractal", cls.photo)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+        cls.environment.stop()
+        wine_prefix.stop(64)
+
+    def test_the_bitmap_lands_in_the_folder_named(self):
+        drive_c = os.path.join(wine_prefix.PREFIX_64, "drive_c")
+        system32, syswow64 = (os.path.join(drive_c, "windows", name, "Screensaver.bmp")
+                              for name in ("system32", "syswow64"))
+        for path in (system32, syswow64):
+            self.assertFalse(os.path.exists(path), "a picture left from elsewhere: " + path)
+            self.addCleanup(lambda p=path: os.path.exists(p) and os.remove(p))
+        for named, lands, not_there in [(r"C:\windows\system32\Screensaver.bmp", system32, syswow64),
+                                        (r"C:\windows\syswow64\Screensaver.bmp", syswow64, system32)]:
+            with self.subTest(named):
+                result = run(["wine", MAKE_PICTURE, windows_path(self.photo), named], WINE_TOOL_LIMIT)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(lands, "rb") as f:
+                    bitmap = Bitmap(f.read())
+                self.assertEqual((bitmap.width, bitmap.height), SIZE)
+                self.assertFalse(os.path.exists(not_there), "written to the other system folder")
+                os.remove(lands)
 
 
 if __name__ == "__main__":
