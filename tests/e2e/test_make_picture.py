@@ -305,12 +305,13 @@ class MakePicture(unittest.TestCase):
         self.assert_like_imagemagick(bitmap)
 
     def test_the_output_is_beside_the_program_unless_named(self):
-        folder = os.path.join(self.out_dir, "Velorin")
+        folder = os.path.join(self.out_dir, "Bildschirmschoner Grüße Ωμέγα")  # wide-character names throughout
         os.mkdir(folder)
         program = os.path.join(folder, "MakePicture.exe")
         shutil.copy(MAKE_PICTURE, program)
         code, out, err = self.make(windows_path(self.marker), program=program)
         self.assertEqual(code, 0, err)
+        self.assertIn(windows_path(os.path.join(folder, "Screensaver.bmp")), out, "the message names the file")
         self.assertEqual(sorted(os.listdir(folder)), ["MakePicture.exe", "Screensaver.bmp"])
         with open(os.path.join(folder, "Screensaver.bmp"), "rb") as f:
             bitmap = Bitmap(f.read())
