@@ -15,6 +15,8 @@ import sys
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "resources"))
+from bmp_file import bmp_file  # noqa: E402
 
 
 # --- FuzzBmpRepeated: a prefix naming the piece that repeats, then the file ----
@@ -25,12 +27,10 @@ def repeated(file, start=0, length=0, exponent=0):
     return struct.pack("<HBB", start, length, 8 * exponent) + file
 
 
-def rle_header(bits, width, height):
+def rle_file(bits, width, height, data):
+    """An RLE8 or RLE4 file of a grey palette of 16 colours."""
     palette = b"".join(struct.pack("<I", k * 0x0F0F0F) for k in range(16))
-    offset = 14 + 40 + len(palette)
-    return (struct.pack("<2sIHHI", b"BM", 0, 0, 0, offset)
-            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 1 if bits == 8 else 2, 0, 0, 0, 16, 0)
-            + palette)
+    return bmp_file(width, height, bits, data, palette, compression=1 if bits == 8 else 2, colours=16)
 
 
 # Escapes standing 2^12 times: one changed exponent byte makes them millions.
@@ -52,10 +52,10 @@ def bmp_seeds():
     for bits in (8, 4):
         for name, escape in ESCAPES.items():
             for width, height in ((16, 2), (300, 300)):
-                header = rle_header(bits, width, height)
-                rest = b"\x04\x05\x00\x03\x01\x02\x03\x00\x00\x00\x04\x06\x00\x01"
+                data = escape + b"\x04\x05\x00\x03\x01\x02\x03\x00\x00\x00\x04\x06\x00\x01"
+                file = rle_file(bits, width, height, data)
                 seeds["rle%d-%s-%dx%d" % (bits, name, width, height)] = repeated(
-                    header + escape + rest, len(header), len(escape), 16)
+                    file, len(file) - len(data), len(escape), 16)
     return seeds
 
 

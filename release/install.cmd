@@ -44,9 +44,9 @@ exit /b 0
 :place_picture
 copy /b "%package%Screensaver.bmp" "%folder%\Screensaver.bmp" >nul
 if errorlevel 1 exit /b 1
-rem The note tells uninstall.cmd that the picture came from the package, and its
-rem size and date, which change when someone puts another picture in its place.
-for %%F in ("%folder%\Screensaver.bmp") do set "picture=Screensaver.bmp %%~zF %%~tF"
+rem The note tells uninstall.cmd that the picture came from the package, and
+rem which picture it was.
+call :picture_fingerprint
 > "%folder%\Velorin-installed.txt" echo %picture%
 if errorlevel 1 exit /b 1
 >> "%folder%\Velorin-installed.txt" echo install.cmd placed this Screensaver.bmp; uninstall.cmd removes it while it is unchanged.

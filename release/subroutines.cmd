@@ -33,6 +33,16 @@ if defined PROCESSOR_ARCHITEW6432 set "wow64=1"
 if defined wow64 if exist "%SystemRoot%\SysWOW64\" set "folder=%SystemRoot%\SysWOW64"
 exit /b 0
 
+:picture_fingerprint
+rem The picture's name, size and date in "picture", nothing when there is none:
+rem install.cmd writes it into its note, uninstall.cmd compares it with the note.
+rem Another picture put in its place changes its size or date.
+set "picture="
+if exist "%folder%\Screensaver.bmp" (
+    for %%F in ("%folder%\Screensaver.bmp") do set "picture=Screensaver.bmp %%~zF %%~tF"
+)
+exit /b 0
+
 :pause_if_double_clicked
 rem A double click runs cmd /c ""...\install.cmd" " (or uninstall.cmd): keep that
 rem window open to show the outcome.

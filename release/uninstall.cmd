@@ -54,16 +54,13 @@ reg add "HKCU\Control Panel\Desktop" /v ScreenSaveActive /t REG_SZ /d 0 /f >nul
 exit /b
 
 :remove_picture
-rem The note's first line holds the placed picture's size and date; another
+rem The note's first line holds the placed picture's fingerprint; another
 rem picture put in its place since then is the user's and stays.
 set "placed="
 for /f "usebackq delims=" %%L in ("%folder%\Velorin-installed.txt") do (
     if not defined placed set "placed=%%L"
 )
-set "picture="
-if exist "%folder%\Screensaver.bmp" (
-    for %%F in ("%folder%\Screensaver.bmp") do set "picture=Screensaver.bmp %%~zF %%~tF"
-)
+call :picture_fingerprint
 if not defined picture goto :remove_note
 if not "%picture%"=="%placed%" (
     echo Kept "%folder%\Screensaver.bmp": it has changed since install, so it is your own picture.

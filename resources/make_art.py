@@ -11,6 +11,8 @@ import struct
 import sys
 import zlib
 
+from bmp_file import bmp_file
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -153,11 +155,8 @@ def default_picture(path):
                 r, g, b = rgb(0.55 + 0.35 * y / h + 0.1 * band, 0.45 + 0.3 * band, 0.55 + 0.4 * y / h)
             row[3 * x:3 * x + 3] = bytes((b, g, r))
         rows.append(bytes(row))
-    data = b"".join(rows)
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
-        f.write(header + info + data)
+        f.write(bmp_file(w, h, 24, b"".join(rows), pixels_per_metre=2835))
 
 
 if __name__ == "__main__":

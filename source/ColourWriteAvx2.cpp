@@ -2,9 +2,10 @@
 #include <immintrin.h>
 
 #include "ColourWrite.h"
+#include "StackAlignment.h"
 
-__attribute__((force_align_arg_pointer)) void WriteColoursAvx2(const uint32_t* index, const uint32_t* colours,
-                                                               uint32_t* out, size_t count) {
+AlignsStackForVectors void WriteColoursAvx2(const uint32_t* index, const uint32_t* colours, uint32_t* out,
+                                            size_t count) {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i entries = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + i));

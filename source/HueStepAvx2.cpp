@@ -4,6 +4,7 @@
 
 #include "HueStepKernel.h"
 #include "HueStepVariants.h"
+#include "StackAlignment.h"
 
 namespace {
 struct Lanes8 {
@@ -46,7 +47,7 @@ struct Lanes8 {
 };
 }  // namespace
 
-__attribute__((force_align_arg_pointer)) void TurnHuesAvx2(uint8_t* Line, int width) {
+AlignsStackForVectors void TurnHuesAvx2(uint8_t* Line, int width) {
     TurnRow<Lanes8>(Line, width);
     _mm256_zeroupper();
 }

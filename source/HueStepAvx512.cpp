@@ -4,6 +4,7 @@
 
 #include "HueStepKernel.h"
 #include "HueStepVariants.h"
+#include "StackAlignment.h"
 
 namespace {
 struct Lanes16 {
@@ -47,7 +48,7 @@ struct Lanes16 {
 };
 }  // namespace
 
-__attribute__((force_align_arg_pointer)) void TurnHuesAvx512(uint8_t* Line, int width) {
+AlignsStackForVectors void TurnHuesAvx512(uint8_t* Line, int width) {
     TurnRow<Lanes16>(Line, width);
     _mm256_zeroupper();
 }

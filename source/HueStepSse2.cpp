@@ -3,6 +3,7 @@
 
 #include "HueStepKernel.h"
 #include "HueStepVariants.h"
+#include "StackAlignment.h"
 
 namespace {
 struct Lanes4 {
@@ -29,4 +30,4 @@ struct Lanes4 {
 };
 }  // namespace
 
-__attribute__((force_align_arg_pointer)) void TurnHuesSse2(uint8_t* Line, int width) { TurnRow<Lanes4>(Line, width); }
+AlignsStackForVectors void TurnHuesSse2(uint8_t* Line, int width) { TurnRow<Lanes4>(Line, width); }

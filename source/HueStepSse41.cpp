@@ -5,6 +5,7 @@
 
 #include "HueStepTablePass.h"
 #include "HueStepVariants.h"
+#include "StackAlignment.h"
 
 namespace {
 // For turning a known colour by a byte shuffle: by the channel of the turned
@@ -146,7 +147,7 @@ struct Lanes4Shuffles {
 };
 }  // namespace
 
-__attribute__((force_align_arg_pointer)) void TurnHuesSse41OnTable(uint8_t* table, uint8_t* Line, int width) {
+AlignsStackForVectors void TurnHuesSse41OnTable(uint8_t* table, uint8_t* Line, int width) {
     TurnRowWithTable<Lanes4Shuffles>(Line, width, table);
 }
 

@@ -20,6 +20,9 @@ inline constexpr wchar_t kHandlerNotFound[] = L"Methode %s nicht gefunden";
 inline constexpr wchar_t kWindowNotCreated[] = L"Fenster konnte nicht erzeugt werden. %s";  // system text
 inline constexpr wchar_t kWindowClassNotRegistered[] =
     L"Fensterklasse %s konnte nicht registriert werden. %s";  // class name, system text
+inline constexpr wchar_t kTimerNotStarted[] = L"Zeitgeber konnte nicht gestartet werden. %s";  // system text
+// The graphics system gives no reason for a brush it cannot make: it ran out of objects or memory.
+inline constexpr wchar_t kBrushNotCreated[] = L"Pinsel konnte nicht erzeugt werden. Zu wenig Systemressourcen";
 inline constexpr wchar_t kUnknownPass[] =
     L"Der Pixel-Pass \u201e%s\u201c (%s) ist unbekannt oder auf diesem Prozessor nicht verf\u00fcgbar";  // name, variable
 inline constexpr wchar_t kUnknownError[] = L"Unbekannter Fehler";

@@ -3,8 +3,9 @@ their one definition: the reload period and the frame-rate ceiling."""
 import os
 import re
 
-HEADER = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
-                      "source", "FrameRules.h")
+from paths import ROOT
+
+HEADER = os.path.join(ROOT, "source", "FrameRules.h")
 
 
 def read_constants(text):

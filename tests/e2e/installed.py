@@ -18,16 +18,25 @@ DESKTOP = r"HKCU\Control Panel\Desktop"
 AWKWARD_NAME = "Meine Bildschirmschoner (Grüße) & Co!"
 
 
+def prefixes():
+    """The prefixes this run installs in: 32 and 64, or the one VELORIN_TEST_PREFIXES names
+    (the parallel runner runs each test once a prefix, in workers side by side)."""
+    named = os.environ.get("VELORIN_TEST_PREFIXES", "32 64").split()
+    return tuple(bits for bits in (32, 64) if str(bits) in named)
+
+
 class InPrefixes(unittest.TestCase):
     """The unpacked package beside the suite's 32-bit and 64-bit prefixes."""
 
     @classmethod
     def setUpClass(cls):
-        cls.envs = {bits: wine_prefix.prepare(bits) for bits in (32, 64)}
+        cls.prefixes = prefixes()
+        cls.envs = {bits: wine_prefix.prepare(bits) for bits in cls.prefixes}
 
     @classmethod
     def tearDownClass(cls):
-        wine_prefix.stop(64)
+        if 64 in cls.prefixes:
+            wine_prefix.stop(64)
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="velorin-package-")
@@ -46,6 +55,13 @@ class InPrefixes(unittest.TestCase):
         shutil.rmtree(self.root, ignore_errors=True)
 
     # helpers
+
+    def rows(self, rows):
+        """The rows of a table of cases, each led by its prefix's bits, for the prefixes of this run."""
+        chosen = [row for row in rows if row[0] in self.prefixes]
+        if not chosen:
+            self.skipTest("no case in the prefixes of this run (%s)" % " ".join(map(str, self.prefixes)))
+        return chosen
 
     def system_folders(self, bits):
         windows = os.path.join(self.envs[bits]["WINEPREFIX"], "drive_c", "windows")

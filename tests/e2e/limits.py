@@ -24,6 +24,7 @@ FRAME_LIMIT = 60       # for an exact frame, a new frame or a report on the scre
 GONE_LIMIT = 30        # for the saver to end, or its window to go, once it is told to
 
 PACKAGE_LIMIT = 900    # scripts/package: a fresh build
+SCRIPT_LIMIT = 20      # a script that only reads the sources (scripts/version)
 SETUP_LIMIT = 180      # a silent setup or uninstall under Wine
 SAMPLED_LIMIT = 180    # for the screen sampler to catch the frames a test follows
 PREVIEW_HOST_LIMIT = 60  # preview_host.exe: its longest --run (12 s) and Wine's start

@@ -1,24 +1,28 @@
 """The release package as scripts/package makes it, for the tests of the zip, the
-setup program and the scripts in it: each package a test needs is built once a run."""
+setup program and the scripts in it: each package a test needs is built once a run.
+
+The parallel runner builds them before its workers start (run as a program,
+this module builds them all) and tells the tests so (VELORIN_PACKAGES_BUILT=1):
+then every test reads the same files, and none builds them again.
+"""
 import os
 import re
 import shutil
 import subprocess
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
-from limits import PACKAGE_LIMIT, WINE_COMMAND_LIMIT
-from saver import ROOT
+from limits import PACKAGE_LIMIT, SCRIPT_LIMIT, WINE_COMMAND_LIMIT
+from paths import ROOT
 
 FILES = ["LICENSE", "MakePicture.exe", "README.txt", "SHA256SUMS", "Screensaver.bmp", "Velorin.scr", "install.cmd",
          "uninstall.cmd"]
 
 
 def version():
-    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
-        for line in f:
-            if line.startswith("project(Velorin VERSION "):
-                return line.split()[2]
-    raise AssertionError("no project VERSION in CMakeLists.txt")
+    """The project VERSION, as scripts/version reads it for the scripts."""
+    return subprocess.run(["scripts/version"], cwd=ROOT, capture_output=True, text=True, check=True,
+                          timeout=SCRIPT_LIMIT).stdout.strip()
 
 
 def run_package(name, extra_env=None, source=ROOT):
@@ -29,13 +33,25 @@ def run_package(name, extra_env=None, source=ROOT):
                           timeout=PACKAGE_LIMIT)
 
 
+def zip_of(name, source=ROOT, package_version=None):
+    return os.path.join(source, "build", name + "-dist", "Velorin-%s-win32.zip" % (package_version or version()))
+
+
 def build_package(name, extra_env=None, source=ROOT, package_version=None):
     """Runs scripts/package; returns (zip path, output). The setup program lies beside the zip."""
     result = run_package(name, extra_env, source)
     if result.returncode != 0:
         raise AssertionError("scripts/package failed:\n" + result.stdout + result.stderr)
-    zip_path = os.path.join(source, "build", name + "-dist", "Velorin-%s-win32.zip" % (package_version or version()))
-    return zip_path, result.stdout + result.stderr
+    return zip_of(name, source, package_version), result.stdout + result.stderr
+
+
+def built_before(zip_path):
+    """Whether the runner built this package for the run (then it is read, not built again)."""
+    if os.environ.get("VELORIN_PACKAGES_BUILT") != "1":
+        return False
+    if not os.path.isfile(zip_path):
+        raise AssertionError("the runner built no package %s" % zip_path)
+    return True
 
 
 def setup_beside(zip_path):
@@ -54,7 +70,9 @@ def package():
     """The zip of these sources, built once."""
     global _package
     if _package is None:
-        _package, _ = build_package("package-test")
+        _package = zip_of("package-test")
+        if not built_before(_package):
+            _package, _ = build_package("package-test")
     return _package
 
 
@@ -65,8 +83,10 @@ _other_package = None
 def other_version_package():
     """The zip of a copy of these sources with the project VERSION set to 1.2.3, built once."""
     global _other_package
+    source = os.path.join(ROOT, "build", "package-version-source")
+    if _other_package is None and built_before(zip_of("package", source, OTHER_VERSION)):
+        _other_package = zip_of("package", source, OTHER_VERSION)
     if _other_package is None:
-        source = os.path.join(ROOT, "build", "package-version-source")
         shutil.rmtree(source, ignore_errors=True)
         shutil.copytree(ROOT, source, ignore=lambda folder, names: [n for n in names if n in (".git", "build")]
                         if folder == ROOT else [])
@@ -94,14 +114,21 @@ def signing():
     global _signing
     if _signing is None:
         keys = os.path.join(ROOT, "build", "package-signing-key")
-        shutil.rmtree(keys, ignore_errors=True)
-        os.makedirs(keys)
         cert, key = os.path.join(keys, "cert.pem"), os.path.join(keys, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-days", "2", "-subj", "/CN=Velorin test",
-                        "-keyout", key, "-out", cert, "-passout", "pass:" + SIGNING_PASSWORD],
-                       check=True, capture_output=True, timeout=WINE_COMMAND_LIMIT)
         env = dict(VELORIN_SIGN_CERT=cert, VELORIN_SIGN_KEY=key, VELORIN_SIGN_PASSWORD=SIGNING_PASSWORD)
-        signed, output = build_package("package-signed", extra_env=env)
+        signed, output_file = zip_of("package-signed"), os.path.join(keys, "package-output.txt")
+        if built_before(signed):
+            with open(output_file) as f:
+                output = f.read()
+        else:
+            shutil.rmtree(keys, ignore_errors=True)
+            os.makedirs(keys)
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-days", "2", "-subj", "/CN=Velorin test",
+                            "-keyout", key, "-out", cert, "-passout", "pass:" + SIGNING_PASSWORD],
+                           check=True, capture_output=True, timeout=WINE_COMMAND_LIMIT)
+            signed, output = build_package("package-signed", extra_env=env)
+            with open(output_file, "w") as f:
+                f.write(output)
         _signing = cert, env, signed, output
     return _signing
 
@@ -113,3 +140,11 @@ def verify_signature(program, cert):
         f.flush()
         return subprocess.run(["osslsigncode", "verify", "-in", f.name, "-CAfile", cert],
                               capture_output=True, text=True, timeout=WINE_COMMAND_LIMIT)
+
+
+if __name__ == "__main__":
+    # Builds every package the tests read, side by side, for a run of them all.
+    os.environ.pop("VELORIN_PACKAGES_BUILT", None)
+    with ThreadPoolExecutor() as pool:
+        for made in pool.map(lambda build: build(), (package, other_version_package, signing)):
+            print(made if isinstance(made, str) else made[2])

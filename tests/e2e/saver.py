@@ -9,17 +9,20 @@ import os
 import random
 import select
 import shutil
-import struct
 import subprocess
+import sys
 import tempfile
 import time
 
 from limits import CHECK_LIMIT, FRAME_LIMIT, SHOWN_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
+from paths import NATIVE, ROOT, WIN32
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SCR = os.path.join(ROOT, "build", "win32", "Velorin.scr")
-PROBE = os.path.join(ROOT, "build", "win32", "window_probe.exe")
-FRAME_CHECK = os.path.join(ROOT, "build", "native", "frame_check")
+sys.path.insert(0, os.path.join(ROOT, "resources"))
+from bmp_file import bmp_file  # noqa: E402
+
+SCR = os.path.join(WIN32, "Velorin.scr")
+PROBE = os.path.join(WIN32, "window_probe.exe")
+FRAME_CHECK = os.path.join(NATIVE, "frame_check")
 SCREEN = (1920, 1080)
 
 
@@ -48,9 +51,7 @@ def bmp24(width, height, pixel):
             r, g, b = pixel(x, y)
             row[3 * x:3 * x + 3] = bytes((b, g, r))
         rows.append(bytes(row))
-    data = b"".join(rows)
-    return (struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 0, 0, 0, 0) + data)
+    return bmp_file(width, height, 24, b"".join(rows))
 
 
 def bmp8(width, height, palette, index):
@@ -62,20 +63,14 @@ def bmp8(width, height, palette, index):
         for x in range(width):
             row[x] = index(x, y)
         rows.append(bytes(row))
-    data = b"".join(rows)
     table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette) + bytes(4 * (256 - len(palette)))
-    offset = 54 + len(table)
-    return (struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
-            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(data), 0, 0, 256, 0) + table + data)
+    return bmp_file(width, height, 8, b"".join(rows), table, colours=256)
 
 
 def rle8(width, height, palette, data):
     """A bottom-up RLE8 bitmap with the palette ((r, g, b) each) and the RLE data."""
     table = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
-    offset = 54 + len(table)
-    return (struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
-            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(data), 0, 0, len(palette), 0)
-            + table + data)
+    return bmp_file(width, height, 8, data, table, compression=1, colours=len(palette))
 
 
 def rle8_long_moves(down, right):
@@ -225,7 +220,7 @@ def wait_for(condition, timeout, interval=0.1):
 
 # --- the saver ----------------------------------------------------------------
 
-PIXEL_BENCH = os.path.join(ROOT, "build", "native", "pixel_bench")
+PIXEL_BENCH = os.path.join(NATIVE, "pixel_bench")
 
 
 def pixel_passes():

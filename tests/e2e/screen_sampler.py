@@ -5,9 +5,10 @@ hold them write them down themselves."""
 import os
 
 from limits import WINE_TOOL_LIMIT
-from saver import FRAME_CHECK, ROOT, bmp24, run
+from paths import WIN32
+from saver import FRAME_CHECK, bmp24, run
 
-SAMPLER = os.path.join(ROOT, "build", "win32", "pixel_sampler.exe")
+SAMPLER = os.path.join(WIN32, "pixel_sampler.exe")
 
 
 def turns(colour, step, count):

@@ -92,7 +92,11 @@ class Dismissal(unittest.TestCase):
                 saver.stop()
 
     def test_hidden_window_ends_it_through_the_watchdog(self):
+        # A hidden window under a still pointer is a leave of the square too; a button
+        # held inside the square keeps the pointer there, so that only the watchdog is left.
         saver = self.start()
+        xdotool("mousedown", "1")
+        self.addCleanup(xdotool, "mouseup", "1")
         probe("hide")
         self.assert_ends(saver, within=3.0)  # the watchdog ticks once a second
 

@@ -1,6 +1,8 @@
 """The real saver's frame rate, read off the screen: never above the ceiling,
 at the ceiling wherever a frame leaves time to wait, and no frames while the
 display is off; after it the next frame in sequence."""
+import bisect
+import itertools
 import os
 import re
 import subprocess
@@ -10,10 +12,11 @@ from unittest import mock
 
 from frame_rules import MOST_FRAMES_PER_SECOND, RELOAD_PERIOD
 from limits import PREFIX_LIMIT, WINE_COMMAND_LIMIT
-from saver import ROOT, Saver, read_line, wait_animating, windows_path
+from paths import ROOT, WIN32, own
+from saver import Saver, read_line, wait_animating, windows_path
 from screen_sampler import blocks_picture, sample, turns
 
-FRAME_RATE = os.path.join(ROOT, "build", "win32", "frame_rate.exe")
+FRAME_RATE = os.path.join(WIN32, "frame_rate.exe")
 # The count starts when frame 1 is first seen, which may be a little late; over
 # several seconds that cannot add a tenth.
 TOLERANCE = 1.1
@@ -21,7 +24,7 @@ TOLERANCE = 1.1
 CEILING = 142       # frames a second, as written: two hue turns of 71 frames
 CYCLE, STEP = 71, 5
 SMALL_SCREEN = "640x480"
-PREFIX_SMALL_SCREEN = os.path.join(ROOT, "build", "wine-prefix-small-screen")
+PREFIX_SMALL_SCREEN = own("wine-prefix-small-screen")
 SECONDS = 6
 MEASUREMENTS = 4
 
@@ -136,29 +139,30 @@ class SmallScreen(unittest.TestCase):
                     return
         self.fail("the saver waits more than the ceiling asks: " + "; ".join(measured))
 
-    def test_no_frame_comes_sooner_than_a_period_after_the_one_before(self):
-        # Where frames cost about a period, the rate alone may not show the wait:
-        # each frame cheaper than a period waits for the rest of it. A paint or a
-        # screen read that comes late makes the next gap look short: one in ten may.
+    def test_never_more_than_142_frames_in_any_second_nor_72_in_any_half(self):
+        # The rule as the eye sees it: frames in any stretch of time. The screen is
+        # read as fast as the sampler can; the frames between two reads came after
+        # the first and by the second, so a stretch from one read to a later one
+        # holds exactly the frames counted for it.
         red = turns("ff0000", STEP, CYCLE)
         frame_of = {colour: k for k, colour in enumerate(red) if k >= 1}
         picture, points = blocks_picture(["ff0000"], 16)
-        shortest = 0.92 * 1000 / CEILING  # ms; a paint or a screen read may come a little late
         with Saver(picture).start() as saver:
             self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
             self.assertTrue(wait_animating(), "the saver makes no frames")
-            measured = []
-            while len(measured) < MEASUREMENTS:
-                seen = self.frames_seen(sample(SECONDS, points)[0], frame_of)
-                # The time from one frame to the next, where no frame was missed between.
-                gaps = [b[0] - a[0] for a, b in zip(seen, seen[1:]) if b[1] == 1]
-                self.assertGreater(len(gaps), CYCLE, "too few frames seen one after another")
-                short = sum(1 for gap in gaps if gap < shortest) / len(gaps)
-                measured.append("%.0f %% of %d" % (100 * short, len(gaps)))
-                if short <= 0.1:
-                    return
-        self.fail("frames came sooner than %.1f ms after the one before: %s" % (shortest, "; ".join(measured)))
+            seen = self.frames_seen(sample(SECONDS, points)[0], frame_of)
+        self.assertGreater(sum(steps for _, steps in seen), 2 * CYCLE, "too few frames seen")
+        for window, most in ((1.0, CEILING + 1), (0.5, CEILING // 2 + 1)):
+            counted = most_frames_within(seen, 1000 * window)
+            self.assertLessEqual(counted, most, "%d frames within %.1f s" % (counted, window))
 
+
+def most_frames_within(seen, span_ms):
+    """The most frames of `seen` (each (milliseconds, frames since the read before)) that
+    came after a read and by a later one at most `span_ms` after it."""
+    times = [ms for ms, _ in seen]
+    total = list(itertools.accumulate(steps for _, steps in seen))  # frames since the first read
+    return max(total[bisect.bisect_right(times, times[a] + span_ms) - 1] - total[a] for a in range(len(seen)))
 
 if __name__ == "__main__":
     unittest.main()

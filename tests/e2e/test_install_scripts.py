@@ -24,7 +24,7 @@ class Installed(InPrefixes):
         return folder
 
     def test_install_into_the_system_folder_and_uninstall(self):
-        for bits, cmd_bits, folder_name in self.ROWS:
+        for bits, cmd_bits, folder_name in self.rows(self.ROWS):
             with self.subTest(prefix=bits, cmd=cmd_bits):
                 self.clean(bits)
                 folder = os.path.join(self.envs[bits]["WINEPREFIX"], "drive_c", "windows", folder_name)
@@ -44,7 +44,7 @@ class Installed(InPrefixes):
                 self.assert_nothing_of_velorin(bits, folder)
 
     def test_install_into_a_folder_of_the_user(self):
-        for bits in (32, 64):
+        for bits in self.prefixes:
             with self.subTest(prefix=bits):
                 folder = self.install_into_a_new_folder(bits, "own")
                 self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
@@ -57,7 +57,7 @@ class Installed(InPrefixes):
     def test_system32_named_by_hand(self):
         """A 32-bit cmd on 64-bit Windows sees SysWOW64 under the name System32: the setting names
         the folder the files really went to. Rows: (prefix, cmd.exe, folder the files go to)."""
-        for bits, cmd_bits, folder_name in [(32, 32, "system32"), (64, 32, "syswow64"), (64, 64, "system32")]:
+        for bits, cmd_bits, folder_name in self.rows([(32, 32, "system32"), (64, 32, "syswow64"), (64, 64, "system32")]):
             with self.subTest(prefix=bits, cmd=cmd_bits):
                 self.clean(bits)
                 folder = os.path.join(self.envs[bits]["WINEPREFIX"], "drive_c", "windows", folder_name)
@@ -73,7 +73,7 @@ class Installed(InPrefixes):
     def test_a_failed_uninstall_changes_nothing(self):
         """A running saver holds its file, as missing rights would: uninstall.cmd fails and
         leaves the files and the setting as they were."""
-        for bits in (32, 64):
+        for bits in self.prefixes:
             with self.subTest(prefix=bits):
                 folder = self.install_into_a_new_folder(bits, "held")
                 registered = self.assert_registered(bits, folder)
@@ -91,7 +91,7 @@ class Installed(InPrefixes):
 
     def test_the_users_own_picture_survives(self):
         own = b"BM my own picture"
-        for bits, cmd_bits, folder_name in self.ROWS:
+        for bits, cmd_bits, folder_name in self.rows(self.ROWS):
             with self.subTest(prefix=bits, cmd=cmd_bits):
                 self.clean(bits)
                 folder = os.path.join(self.envs[bits]["WINEPREFIX"], "drive_c", "windows", folder_name)
@@ -113,7 +113,7 @@ class Installed(InPrefixes):
                 self.assert_nothing_of_velorin(bits, folder, kept=["Screensaver.bmp"])
 
     def test_another_screen_saver_stays_chosen(self):
-        for bits in (32, 64):
+        for bits in self.prefixes:
             with self.subTest(prefix=bits):
                 self.clean(bits)
                 self.install(bits, 32)
@@ -132,7 +132,7 @@ class Installed(InPrefixes):
         with zipfile.ZipFile(package()) as z:
             readme = z.read("README.txt")
         cases = [(missing, "there is no folder"), (a_file, "is a file, not a folder")]
-        for bits in (32, 64):
+        for bits in self.prefixes:
             self.clean(bits)
             for folder, message in cases:
                 for script in ("install.cmd", "uninstall.cmd"):

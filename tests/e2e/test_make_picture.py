@@ -14,10 +14,11 @@ from unittest import mock
 
 import wine_prefix
 from limits import CHECK_LIMIT, PICTURE_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
-from saver import (PROBE, ROOT, Saver, assert_frames_advance, bmp8, bmp24, file_as_ppm, read_line, run,
+from paths import WIN32
+from saver import (PROBE, Saver, assert_frames_advance, bmp8, bmp24, file_as_ppm, read_line, run,
                    windows_path)
 
-MAKE_PICTURE = os.path.join(ROOT, "build", "win32", "MakePicture.exe")
+MAKE_PICTURE = os.path.join(WIN32, "MakePicture.exe")
 SIZE = (1920, 1080)  # Image1's at 96 dpi, the suite's prefix
 # The largest difference, per channel, from ImageMagick's scaling of the same
 # picture, and the mean one: rounding apart, the same filter on the same pixels.

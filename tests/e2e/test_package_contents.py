@@ -9,7 +9,7 @@ import zipfile
 
 import pe_resources
 from release_package import FILES, package, read_bytes, version
-from saver import ROOT
+from paths import ROOT
 
 
 class Contents(unittest.TestCase):

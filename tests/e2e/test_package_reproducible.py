@@ -7,7 +7,7 @@ import unittest
 
 from limits import PACKAGE_LIMIT, WINE_COMMAND_LIMIT
 from release_package import package, read_bytes, setup_beside
-from saver import ROOT
+from paths import ROOT
 
 
 class Reproducible(unittest.TestCase):

@@ -5,9 +5,10 @@ import time
 import unittest
 
 from limits import GONE_LIMIT, PREVIEW_HOST_LIMIT, WINE_TOOL_LIMIT
-from saver import ROOT, Saver, bmp24, blocks, saver_window, windows_path, xdotool
+from paths import WIN32
+from saver import Saver, bmp24, blocks, saver_window, windows_path, xdotool
 
-HOST = os.path.join(ROOT, "build", "win32", "preview_host.exe")
+HOST = os.path.join(WIN32, "preview_host.exe")
 HOST_AT = (100, 100)
 
 

@@ -10,18 +10,19 @@ import unittest
 
 import wine_prefix
 from limits import PREFIX_LIMIT
-from saver import ROOT, file_as_ppm, frame_steps
+from paths import ROOT, WIN32, own
+from saver import file_as_ppm, frame_steps
 
-PREFIX = os.path.join(ROOT, "build", "wine-prefix-run-saver")
-SHOTS = os.path.join(ROOT, "build", "screenshots")
-PICTURE = os.path.join(ROOT, "build", "win32", "Screensaver.bmp")  # the user's, or the default it draws
+PREFIX = own("wine-prefix-run-saver")
+SHOTS = own("screenshots")
+PICTURE = os.path.join(WIN32, "Screensaver.bmp")  # the user's, or the default it draws
 
 
 def run_saver(prefix):
     """Runs scripts/run-saver with WINEPREFIX=prefix and no display; returns (exit code, output)."""
     env = {name: value for name, value in os.environ.items()
            if name not in ("DISPLAY", "VELORIN_OWN_PREFIX", "WINEARCH")}
-    env["WINEPREFIX"] = prefix
+    env.update(WINEPREFIX=prefix, VELORIN_SCREENSHOTS=SHOTS)
     for n in (1, 2, 3):
         shot = os.path.join(SHOTS, "frame-%d.png" % n)
         if os.path.exists(shot):
@@ -39,7 +40,11 @@ def run_saver(prefix):
 
 
 class RunSaverWithoutDisplay(unittest.TestCase):
-    def assert_screenshots_are_frames(self, out):
+    def assert_a_good_run(self, code, out):
+        """Success, screenshots that are advancing frames of the picture, and a quiet end:
+        no Wine process outlived the virtual display to say that it lost it."""
+        self.assertEqual(code, 0, out)
+        self.assertNotIn("X connection", out)
         picture = file_as_ppm(PICTURE)
         steps = [frame_steps(picture, file_as_ppm(os.path.join(SHOTS, "frame-%d.png" % n))) for n in (1, 2, 3)]
         for n, step in enumerate(steps, 1):
@@ -48,17 +53,15 @@ class RunSaverWithoutDisplay(unittest.TestCase):
 
     def test_screenshots_are_frames_of_the_picture(self):
         code, out = run_saver(PREFIX)
-        self.assertEqual(code, 0, out)
-        self.assert_screenshots_are_frames(out)
+        self.assert_a_good_run(code, out)
 
     def test_a_64_bit_prefix_of_the_user_is_used_as_it_is(self):
-        wine_prefix.prepare(64)
+        wine_prefix.prepare(64, serve=False)  # as a user's, whose server is not running
         try:
             code, out = run_saver(wine_prefix.PREFIX_64)
         finally:
             wine_prefix.stop(64)  # its server saw the script's display, which is gone
-        self.assertEqual(code, 0, out)
-        self.assert_screenshots_are_frames(out)
+        self.assert_a_good_run(code, out)
 
     def test_a_saver_that_cannot_start_is_reported(self):
         with tempfile.NamedTemporaryFile(prefix="velorin-no-prefix-") as not_a_folder:

@@ -82,7 +82,7 @@ class Setup(InPrefixes):
     # the cases
 
     def test_silent_install_and_uninstall(self):
-        for bits, saver_folder, programs in ROWS:
+        for bits, saver_folder, programs in self.rows(ROWS):
             with self.subTest(prefix=bits):
                 self.clean(bits)
                 folder = self.saver_folder(bits, saver_folder)
@@ -117,7 +117,7 @@ class Setup(InPrefixes):
                 self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_a_picture_of_the_users_own_is_kept_or_taken(self):
-        for bits, saver_folder, programs in ROWS:
+        for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
             picture = os.path.join(folder, "Screensaver.bmp")
             with self.subTest(prefix=bits, case="already there"):
@@ -155,7 +155,7 @@ class Setup(InPrefixes):
         with open(not_a_bitmap, "wb") as f:
             f.write(b"\x89PNG\r\n\x1a\n not a bitmap")
         cases = [(not_a_bitmap, "no bitmap"), (os.path.join(self.root, "missing.bmp"), "missing")]
-        for bits, saver_folder, programs in ROWS:
+        for bits, saver_folder, programs in self.rows(ROWS):
             for path, name in cases:
                 with self.subTest(prefix=bits, case=name):
                     self.clean(bits)
@@ -167,7 +167,7 @@ class Setup(InPrefixes):
         newer = setup_beside(other_version_package())
         with zipfile.ZipFile(other_version_package()) as z:
             newer_scr = z.read("Velorin.scr")
-        for bits, saver_folder, programs in ROWS:
+        for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
             picture = os.path.join(folder, "Screensaver.bmp")
             for own in (True, False):
@@ -191,7 +191,7 @@ class Setup(InPrefixes):
     def assert_changes_nothing_while_the_saver_runs(self, act):
         """A running saver holds its file, as missing rights would: `act(bits)`, which
         fails with an exit code not 0, leaves the files, the entry and the setting as they were."""
-        for bits, saver_folder, programs in ROWS:
+        for bits, saver_folder, programs in self.rows(ROWS):
             with self.subTest(prefix=bits):
                 self.clean(bits)
                 folder = self.saver_folder(bits, saver_folder)
@@ -220,7 +220,7 @@ class Setup(InPrefixes):
 
     def test_a_signed_setup_installs_a_signed_uninstaller(self):
         cert, _, signed, _ = signing()
-        bits, saver_folder, programs = ROWS[0]
+        bits, saver_folder, programs = self.rows(ROWS)[0]
         self.clean(bits)
         self.install(bits, setup_beside(signed))
         uninstaller = read_bytes(os.path.join(self.program_folder(bits, programs), "uninstall.exe"))
@@ -231,7 +231,7 @@ class Setup(InPrefixes):
 
     def test_another_screen_saver_stays_chosen(self):
         other = r"C:\windows\system32\Other Saver.scr"
-        for bits, saver_folder, programs in ROWS:
+        for bits, saver_folder, programs in self.rows(ROWS):
             with self.subTest(prefix=bits):
                 self.clean(bits)
                 self.install(bits)

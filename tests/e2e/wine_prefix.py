@@ -2,16 +2,18 @@
 64-bit one (WoW64: 32-bit programs such as Velorin.scr run in it too), made
 here on first use by the same scripts/wine-env.
 
-Both are the suite's own, under build/, so their servers may be ended.
+Both are the suite's own, in the run's own folder (paths.TEST_FOLDER), so their
+servers may be ended.
 """
 import os
 import shutil
 import subprocess
+import time
 
 from limits import PREFIX_LIMIT, WINE_TOOL_LIMIT
+from paths import ROOT, own
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-PREFIX_64 = os.path.join(ROOT, "build", "wine-prefix-64")
+PREFIX_64 = own("wine-prefix-64")
 
 
 def environment(bits):
@@ -22,19 +24,42 @@ def environment(bits):
     return env
 
 
-def prepare(bits):
-    """Makes the prefix if it is missing; its server starts afresh on the current display."""
+def prepare(bits, serve=True):
+    """Makes the prefix if it is missing; its server starts afresh on the current display
+    and, with `serve`, stays until stop(): see serve()."""
     env = environment(bits)
     subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=env, check=True,
                    stdout=subprocess.DEVNULL, timeout=PREFIX_LIMIT)
     if bits == 64:
         # A server left from earlier would keep the display it first saw.
         stop(bits)
+        if serve:
+            serve_prefix(env)
     return env
 
 
+def serve_prefix(env):
+    """Starts the prefix's server, to stay until it is ended, and Wine's own background
+    programs with it, none of them holding the caller's output.
+
+    Otherwise every command run while no server runs starts one, and Wine's
+    background programs with it; they inherit the command's output and keep it
+    open until that server ends, 3 s after its last program: a caller that reads
+    the output to its end waits those seconds each time.
+    """
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = subprocess.Popen(["wineserver", "-p"], env=env, start_new_session=True, **quiet)
+    # A program that came first would start a server of its own, which ends. The
+    # server listens once its socket is in its folder, which it works in.
+    socket = "/proc/%d/cwd/socket" % server.pid
+    deadline = time.monotonic() + WINE_TOOL_LIMIT
+    while server.poll() is None and not os.path.exists(socket) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=WINE_TOOL_LIMIT, **quiet)
+
+
 def stop(bits):
-    """Ends the server of the 64-bit prefix (the 32-bit one is scripts/run-tests' to end)."""
+    """Ends the server of the 64-bit prefix (the 32-bit one is the runner's to end)."""
     if bits == 64:
         env = environment(bits)
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=WINE_TOOL_LIMIT)

@@ -105,6 +105,73 @@ TEST(BmpReader, BadFilesAreRefusedOrLoadWithinBounds) {
     }
 }
 
+// A bottom-up palette bitmap of one row: `bits` 1, 4 or 8, the palette's
+// colours (0xRRGGBB) and each pixel's index.
+std::vector<uint8_t> PaletteRow(int bits, const std::vector<uint32_t>& palette, const std::vector<uint8_t>& indices) {
+    const int width = int(indices.size());
+    const size_t offset = 14 + 40 + 4 * palette.size(), stride = (size_t(width) * bits + 31) / 32 * 4;
+    std::vector<uint8_t> f(offset + stride, 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; ++k) f[at + k] = uint8_t(v >> (8 * k)); };
+    f[0] = 'B'; f[1] = 'M';
+    put32(2, uint32_t(f.size())); put32(10, uint32_t(offset)); put32(14, 40);
+    put32(18, uint32_t(width)); put32(22, 1);
+    f[26] = 1; f[28] = uint8_t(bits);
+    put32(46, uint32_t(palette.size()));
+    for (size_t k = 0; k < palette.size(); ++k) put32(54 + 4 * k, palette[k]);
+    for (int x = 0; x < width; ++x) {
+        const int bit = x * bits, shift = 8 - bits - bit % 8;
+        f[offset + bit / 8] |= uint8_t(indices[x] << shift);
+    }
+    return f;
+}
+
+TEST(BmpReader, IndicesPastThePaletteAreBlack) {
+    struct Case { const char* what; std::vector<uint8_t> file; std::vector<uint32_t> expected; };
+    const uint32_t red = 0xd02010, green = 0x20c040, black = 0;
+    std::vector<uint8_t> rle8 = RleBmp(8, {0x02, 0x30, 0x02, 0x01, 0x00, 0x01});  // two past the 16 entries, two of entry 1
+    for (int k = 0; k < 4; ++k) rle8[54 + k] = uint8_t(red >> (8 * k));  // entry 0 is no longer black
+    const std::vector<Case> cases = {
+        {"1 bit, one entry", PaletteRow(1, {red}, {0, 1, 0, 1}), {red, black, red, black}},
+        {"4 bits, three entries", PaletteRow(4, {red, green, red}, {0, 3, 1, 15, 2}), {red, black, green, black, red}},
+        {"8 bits, two entries", PaletteRow(8, {red, green}, {1, 2, 0, 255}), {green, black, red, black}},
+        {"RLE8, sixteen entries", rle8, {black, black, 0x101010, 0x101010}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixelImage image;
+        BmpInfo info;
+        ASSERT_EQ(DecodeBmp(c.file.data(), c.file.size(), image, info), DecodeStatus::Ok);
+        const uint8_t* row = image.Row(image.height - 1);  // the file's first row
+        for (size_t x = 0; x < c.expected.size(); ++x) {
+            const uint8_t* p = row + 4 * x;
+            EXPECT_EQ(uint32_t(p[2] << 16 | p[1] << 8 | p[0]), c.expected[x]) << "pixel " << x;
+        }
+    }
+    // The suite's file of that kind: every index past its palette shows black, not entry 0.
+    std::vector<uint8_t> bytes = ReadBytes(kTestPictures + "bad/pal8badindex.bmp");
+    PixelImage image;
+    BmpInfo info;
+    ASSERT_EQ(DecodeBmp(bytes.data(), bytes.size(), image, info), DecodeStatus::Ok);
+    const uint32_t used = bytes[46] | bytes[47] << 8, offset = bytes[10] | bytes[11] << 8;
+    const uint8_t* entries = &bytes[14 + (bytes[14] | bytes[15] << 8)];
+    ASSERT_GT(used, 0u);
+    ASSERT_LT(used, 256u);
+    size_t past = 0;
+    const size_t stride = (size_t(image.width) + 3) & ~size_t(3);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t index = bytes[offset + size_t(image.height - 1 - y) * stride + x];
+            const uint8_t* p = image.Row(y) + 4 * x;
+            const uint8_t* e = index < used ? entries + 4 * index : nullptr;
+            SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y << ", index " << int(index));
+            EXPECT_EQ(p[0], e ? e[0] : 0);
+            EXPECT_EQ(p[1], e ? e[1] : 0);
+            EXPECT_EQ(p[2], e ? e[2] : 0);
+            past += index >= used;
+        }
+    EXPECT_GT(past, 0u) << "the file has no index past its palette";
+}
+
 TEST(BmpReader, StatusForEachKindOfFailure) {
     std::vector<uint8_t> good = ReadBytes(kTestPictures + "good/rgb24.bmp");
     ASSERT_FALSE(good.empty());

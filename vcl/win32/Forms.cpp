@@ -67,6 +67,7 @@ void TForm::Create(bool onTaskBar) {
 
 void TForm::ReadLayout(const LayoutObject& layout, TPublisher& publisher) {
     brush_ = ::CreateSolidBrush(ReadFormProperties(layout, publisher));
+    if (!brush_) ThrowBrushNotCreated();
     CreateHandle();
     ReadComponents(layout.children, publisher);
 }

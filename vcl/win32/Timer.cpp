@@ -45,7 +45,7 @@ void TTimer::SetInterval(unsigned milliseconds) {
 
 void TTimer::Update() {
     ::KillTimer(window_, 1);
-    if (enabled_ && interval_ > 0 && OnTimer) ::SetTimer(window_, 1, interval_, nullptr);
+    if (enabled_ && interval_ > 0 && OnTimer && !::SetTimer(window_, 1, interval_, nullptr)) ThrowTimerNotStarted();
 }
 
 LRESULT CALLBACK TTimer::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

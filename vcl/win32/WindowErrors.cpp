@@ -15,3 +15,10 @@ void ThrowWindowNotCreated() {
     const DWORD error = ::GetLastError();
     throw Exception(Messages::Fill(Messages::kWindowNotCreated, {SysErrorMessage(error)}));
 }
+
+void ThrowTimerNotStarted() {
+    const DWORD error = ::GetLastError();
+    throw Exception(Messages::Fill(Messages::kTimerNotStarted, {SysErrorMessage(error)}));
+}
+
+void ThrowBrushNotCreated() { throw Exception(Messages::kBrushNotCreated); }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Application.h"
 #include "Exceptions.h"
 #include "PowerSetting.h"
@@ -248,6 +250,50 @@ TEST(FormCreation, TheTaskbarFlagGivenAtCreationDecidesTheTaskbarButton) {
         DestroyWindow(form.Handle());  // created anew from the same flag
         EXPECT_EQ((GetWindowLongPtrW(form.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0, onTaskBar);
     }
+}
+
+namespace {
+// Takes brushes until the system gives no more, and gives them back when it goes.
+class TGraphicsObjectsUsedUp {
+public:
+    TGraphicsObjectsUsedUp() {
+        while (brushes_.size() < kMost) {
+            HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+            if (!brush) return;
+            brushes_.push_back(brush);
+        }
+    }
+    ~TGraphicsObjectsUsedUp() {
+        for (HBRUSH brush : brushes_) DeleteObject(brush);
+    }
+    TGraphicsObjectsUsedUp(const TGraphicsObjectsUsedUp&) = delete;
+    TGraphicsObjectsUsedUp& operator=(const TGraphicsObjectsUsedUp&) = delete;
+    bool UsedUp() const { return brushes_.size() < kMost; }
+
+private:
+    // Far above any system's limit: Windows allows a process 10,000 by default, at most 65,536.
+    static constexpr size_t kMost = 1 << 20;
+    std::vector<HBRUSH> brushes_;
+};
+}  // namespace
+
+TEST(FormCreation, ABrushTheSystemCannotMakeIsReportedAndNothingIsCreated) {
+    {
+        TGraphicsObjectsUsedUp usedUp;
+        ASSERT_TRUE(usedUp.UsedUp());
+        TTestForm form;
+        try {
+            form.Create();
+            ADD_FAILURE() << "created";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), L"Pinsel konnte nicht erzeugt werden. Zu wenig Systemressourcen");
+        }
+        EXPECT_EQ(form.creates, 0);
+        EXPECT_EQ(form.Timer1, nullptr) << "no component read";
+    }
+    TTestForm form;  // the brushes given back
+    EXPECT_NO_THROW(form.Create());
+    EXPECT_EQ(form.creates, 1);
 }
 
 namespace {
