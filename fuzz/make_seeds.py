@@ -4,6 +4,9 @@
     make_seeds.py FuzzBmpRepeated FOLDER   the test bitmaps, and RLE files of
                                            long runs of one escape
     make_seeds.py FuzzPng FOLDER           small PNGs of every colour type and depth
+    make_seeds.py FuzzExifOrientation FOLDER
+                                           JPEG heads with an EXIF orientation, in
+                                           both byte orders, after other segments
 """
 import glob
 import os
@@ -86,9 +89,30 @@ def png_seeds():
     return seeds
 
 
+# --- FuzzExifOrientation ----------------------------------------------------------
+
+def segment(marker, body):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+def exif_seeds():
+    seeds = {}
+    jfif = segment(0xE0, b"JFIF\0\1\1\0\0\1\0\1\0\0")
+    scan = b"\xff\xda\0\2\x12\x34\xff\xd9"
+    for order, mark in (("<", b"II*\0"), (">", b"MM\0*")):
+        for orientation in (1, 6, 8):
+            # IFD0: a make (its text at offset 38), the orientation, no next IFD; then the text.
+            ifd = (struct.pack(order + "IH", 8, 2) + struct.pack(order + "HHII", 271, 2, 4, 38)
+                   + struct.pack(order + "HHIHH", 274, 3, 1, orientation, 0) + bytes(4) + b"Cam\0")
+            body = b"Exif\0\0" + mark + ifd
+            name = "%s-%d.jpg" % ("little" if order == "<" else "big", orientation)
+            seeds[name] = b"\xff\xd8" + jfif + segment(0xE1, body) + scan
+    return seeds
+
+
 def main():
     target, folder = sys.argv[1], sys.argv[2]
-    seeds = {"FuzzBmpRepeated": bmp_seeds, "FuzzPng": png_seeds}[target]()
+    seeds = {"FuzzBmpRepeated": bmp_seeds, "FuzzPng": png_seeds, "FuzzExifOrientation": exif_seeds}[target]()
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -33,3 +33,4 @@ PREVIEW_HOST_LIMIT = 60  # preview_host.exe: its longest --run (12 s) and Wine's
 # allow the saver, 2.4 frames a second, the next one comes within 30 s.
 SLOWEST_FRAME_RATE = 2.4
 RELOAD_LIMIT = math.ceil(RELOAD_PERIOD / SLOWEST_FRAME_RATE)
+PICTURE_LIMIT = 300    # MakePicture.exe on a 108-megapixel photo, and ImageMagick making one

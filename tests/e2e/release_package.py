@@ -15,7 +15,8 @@ from concurrent.futures import ThreadPoolExecutor
 from limits import PACKAGE_LIMIT, SCRIPT_LIMIT, WINE_COMMAND_LIMIT
 from paths import ROOT
 
-FILES = ["LICENSE", "README.txt", "SHA256SUMS", "Screensaver.bmp", "Velorin.scr", "install.cmd", "uninstall.cmd"]
+FILES = ["LICENSE", "MakePicture.exe", "README.txt", "SHA256SUMS", "Screensaver.bmp", "Velorin.scr", "install.cmd",
+         "uninstall.cmd"]
 
 
 def version():

@@ -51,14 +51,15 @@ class Contents(unittest.TestCase):
                        "Zu wenig Arbeitsspeicher"]:
             self.assertIn(report, text)
 
-    def test_saver_is_a_pe32_program_without_time_stamp_or_build_folder(self):
-        with zipfile.ZipFile(package()) as z:
-            scr = z.read("Velorin.scr")
-        pe = int.from_bytes(scr[0x3C:0x40], "little")
-        self.assertEqual(scr[pe:pe + 6], b"PE\0\0\x4c\x01")  # i386
-        self.assertEqual(scr[pe + 8:pe + 12], bytes(4), "the link time stamp is set")
-        self.assertNotIn(ROOT.encode(), scr)
-        self.assertNotIn(b"build/", scr)
+    def test_programs_are_pe32_without_time_stamp_or_build_folder(self):
+        for name in ["Velorin.scr", "MakePicture.exe"]:
+            with self.subTest(name), zipfile.ZipFile(package()) as z:
+                program = z.read(name)
+                pe = int.from_bytes(program[0x3C:0x40], "little")
+                self.assertEqual(program[pe:pe + 6], b"PE\0\0\x4c\x01")  # i386
+                self.assertEqual(program[pe + 8:pe + 12], bytes(4), "the link time stamp is set")
+                self.assertNotIn(ROOT.encode(), program)
+                self.assertNotIn(b"build/", program)
 
     def test_readme_lists_every_file_of_the_package(self):
         with zipfile.ZipFile(package()) as z:
@@ -84,6 +85,15 @@ class Contents(unittest.TestCase):
             if "$env:" in line:
                 self.assertNotIn("%", line)
                 self.assertFalse(line.startswith(("install", "uninstall")), "PowerShell does not find " + line)
+
+    def test_readme_gives_the_picture_steps_for_powershell_and_the_command_prompt(self):
+        with zipfile.ZipFile(package()) as z:
+            text = z.read("README.txt").decode("utf-8-sig")
+        commands = [line.strip() for line in text.splitlines() if line.startswith("    ")]
+        self.assertIn('.\\MakePicture.exe "$env:USERPROFILE\\Pictures\\Holiday.jpg"', commands)
+        self.assertIn('MakePicture.exe "%USERPROFILE%\\Pictures\\Holiday.jpg"', commands)
+        for code in range(1, 8):  # each exit code, as test_make_picture checks them
+            self.assertRegex(text, r"(?m)^    %d  \S" % code)
 
     def test_license_is_mit_and_the_saver_names_its_holder(self):
         with zipfile.ZipFile(package()) as z:

@@ -26,7 +26,9 @@ class Signed(unittest.TestCase):
         self.assertNotIn(self.PASSWORD, self.output)
         with zipfile.ZipFile(self.signed) as z:
             scr, sums = z.read("Velorin.scr"), z.read("SHA256SUMS").decode()
-        for name, program in [("Velorin.scr", scr), ("setup", read_bytes(setup_beside(self.signed)))]:
+            tool = z.read("MakePicture.exe")
+        for name, program in [("Velorin.scr", scr), ("MakePicture.exe", tool),
+                              ("setup", read_bytes(setup_beside(self.signed)))]:
             result = self.verify(program)
             self.assertEqual(result.returncode, 0, name + ": " + result.stdout + result.stderr)
         self.assertIn(hashlib.sha256(scr).hexdigest() + "  Velorin.scr", sums)
