@@ -157,7 +157,7 @@ def units_phase(workers):
         Step("unit-sanitize", ["ctest", "--test-dir", "build/sanitize", "-j", jobs, "--output-on-failure"]),
         # A prefix and a display of their own, as scripts/run-e2e gives the end-to-end tests.
         Step("unit-wine", shell(". scripts/lib && velorin_own_prefix && . scripts/virtual-display && "
-                                "ctest --test-dir build/win32 -j %s --output-on-failure" % jobs)),
+                                "velorin_serve_prefix && ctest --test-dir build/win32 -j %s --output-on-failure" % jobs)),
         Step("fuzz", ["scripts/fuzz", os.environ.get("VELORIN_FUZZ_SECONDS", "60")]),
     ] + prepare_steps(workers)
     return run_side_by_side(steps, len(steps))

@@ -8,9 +8,8 @@ servers may be ended.
 import os
 import shutil
 import subprocess
-import time
 
-from limits import PREFIX_LIMIT, WINE_TOOL_LIMIT
+from limits import PREFIX_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from paths import ROOT, own
 
 PREFIX_64 = own("wine-prefix-64")
@@ -39,23 +38,11 @@ def prepare(bits, serve=True):
 
 
 def serve_prefix(env):
-    """Starts the prefix's server, to stay until it is ended, and Wine's own background
-    programs with it, none of them holding the caller's output.
-
-    Otherwise every command run while no server runs starts one, and Wine's
-    background programs with it; they inherit the command's output and keep it
-    open until that server ends, 3 s after its last program: a caller that reads
-    the output to its end waits those seconds each time.
-    """
-    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    server = subprocess.Popen(["wineserver", "-p"], env=env, start_new_session=True, **quiet)
-    # A program that came first would start a server of its own, which ends. The
-    # server listens once its socket is in its folder, which it works in.
-    socket = "/proc/%d/cwd/socket" % server.pid
-    deadline = time.monotonic() + WINE_TOOL_LIMIT
-    while server.poll() is None and not os.path.exists(socket) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=WINE_TOOL_LIMIT, **quiet)
+    """Starts the prefix's server, to stay until stop(), with Wine's background programs
+    holding none of the caller's output (scripts/lib: velorin_serve_prefix)."""
+    subprocess.run(["bash", "-c", ". scripts/lib && velorin_serve_prefix"], cwd=ROOT, env=env, check=True,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=WINE_COMMAND_LIMIT)
 
 
 def stop(bits):
