@@ -2,9 +2,9 @@
 """The whole test suite, in phases, each running side by side what it can:
 
   build    scripts/build --sanitize and the fuzz targets
-  units    the unit tests natively, with sanitizers and under Wine; a minute of
-           fuzzing for each reader; the release packages the end-to-end tests
-           read; the workers' Wine prefixes
+  units    the unit tests natively, with sanitizers and under Wine; the release
+           packages the end-to-end tests read; the workers' Wine prefixes
+  fuzz     a minute of fuzzing for each reader, all targets at once
   e2e      the end-to-end tests of the real Velorin.scr, in workers side by
            side, each with a virtual display, a window manager and Wine
            prefixes of its own; the longest first
@@ -13,7 +13,7 @@
   prepare  (for the end-to-end tests alone, scripts/run-e2e) the packages and
            prefixes of the units phase
 
-  tests/suite.py [--phases build,units,e2e,timing] [--workers N]
+  tests/suite.py [--phases build,units,fuzz,e2e,timing] [--workers N]
 
 Every step's output goes to build/test-logs/; at the end a summary gives each
 phase's time, the slowest tests and the log of each failure.
@@ -60,8 +60,8 @@ def default_workers():
 class Step:
     """One command of a phase, with its log file; ended as a whole (its process group)."""
 
-    def __init__(self, name, command, env=None, cwd=ROOT, limit=STEP_LIMIT, log=None):
-        self.name, self.command, self.env, self.cwd, self.limit = name, command, env, cwd, limit
+    def __init__(self, name, command, env=None, cwd=ROOT, limit=STEP_LIMIT, log=None, header=""):
+        self.name, self.command, self.env, self.cwd, self.limit, self.header = name, command, env, cwd, limit, header
         self.log = log or os.path.join(LOGS, name + ".log")
         self.seconds, self.code = None, None
 
@@ -69,6 +69,8 @@ class Step:
         os.makedirs(os.path.dirname(self.log), exist_ok=True)
         started = time.monotonic()
         with open(self.log, "wb") as log:
+            log.write(self.header.encode())
+            log.flush()
             with LOCK:
                 if STOPPING.is_set():
                     raise SystemExit(1)
@@ -158,9 +160,14 @@ def units_phase(workers):
         # A prefix and a display of their own, as scripts/run-e2e gives the end-to-end tests.
         Step("unit-wine", shell(". scripts/lib && velorin_own_prefix && . scripts/virtual-display && "
                                 "velorin_serve_prefix && ctest --test-dir build/win32 -j %s --output-on-failure" % jobs)),
-        Step("fuzz", ["scripts/fuzz", os.environ.get("VELORIN_FUZZ_SECONDS", "60")]),
     ] + prepare_steps(workers)
     return run_side_by_side(steps, len(steps))
+
+
+def fuzz_phase(_):
+    # Apart from the unit tests: an input that takes a second could pass the
+    # targets' limit of 10 s on a small machine they crowd.
+    return [Step("fuzz", ["scripts/fuzz", os.environ.get("VELORIN_FUZZ_SECONDS", "60")]).run()]
 
 
 def prepare_steps(workers):
@@ -242,7 +249,8 @@ class Job:
     def run_in(self, worker):
         log = os.path.join(LOGS, "e2e", self.name + ".log")
         self.step = Step(self.name, [sys.executable, "-m", "unittest", "-v", self.test_id],
-                         env=worker.environment(self.prefixes), cwd=E2E, limit=JOB_LIMIT, log=log).run()
+                         env=worker.environment(self.prefixes), cwd=E2E, limit=JOB_LIMIT, log=log,
+                         header="== worker %d, display %s\n" % (worker.number, worker.display)).run()
         return self.step
 
 
@@ -318,8 +326,8 @@ def timing_phase(_):
     return steps
 
 
-PHASES = {"build": build_phase, "units": units_phase, "prepare": prepare_phase, "e2e": e2e_phase,
-          "timing": timing_phase}
+PHASES = {"build": build_phase, "units": units_phase, "fuzz": fuzz_phase, "prepare": prepare_phase,
+          "e2e": e2e_phase, "timing": timing_phase}
 
 
 # --- the summary -----------------------------------------------------------------
@@ -370,7 +378,7 @@ def summary(phases):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--phases", default="build,units,e2e,timing")
+    parser.add_argument("--phases", default="build,units,fuzz,e2e,timing")
     parser.add_argument("--workers", type=int, default=default_workers())
     args = parser.parse_args()
     os.makedirs(LOGS, exist_ok=True)
