@@ -15,6 +15,11 @@
 //       Holds FILE open without sharing it for SECONDS.
 //   window_probe.exe errortext CODE
 //       The system's text for an error code, as the saver reports it.
+//   window_probe.exe keep-desktop
+//       Stays until ended. Wine's desktop program ends soon after the last
+//       program that used the desktop, and the next one starts it again with
+//       that program's output, which a test then waits on to its end: kept by
+//       this, started with no output, it stays.
 //   window_probe.exe display VALUE [console|monitor|other]
 //       Sends the saver's window a display power notification as the system
 //       does: the display state (0 off, 1 on, 2 dimmed), the monitor power (0
@@ -141,6 +146,10 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"report") return ShowReport(argc > 2 && std::wstring(argv[2]) == L"--close");
     if (command == L"lock" && argc > 3) return Lock(argv[2], _wtoi(argv[3]));
     if (command == L"errortext" && argc > 2) return ErrorText(DWORD(_wtoi(argv[2])));
+    if (command == L"keep-desktop") {
+        GetDesktopWindow();
+        for (;;) Sleep(INFINITE);
+    }
     HWND saver = FindSaver();
     if (!saver) {
         std::printf("no saver window\n");
@@ -181,7 +190,7 @@ int wmain(int argc, wchar_t** argv) {
                     r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
-    std::printf("usage: window_probe.exe report [--close] | hide | saver | resources | lock FILE SECONDS |"
+    std::printf("usage: window_probe.exe report [--close] | hide | saver | resources | lock FILE SECONDS | keep-desktop |"
                 " errortext CODE | display VALUE [console|monitor|other]\n");
     return 2;
 }
