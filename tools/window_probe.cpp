@@ -6,8 +6,9 @@
 //       rectangle in screen coordinates (left, top, right, bottom; the last two
 //       exclusive). Exit code 1 when none is open. --close presses OK.
 //   window_probe.exe texts CAPTION
-//       The texts of the visible controls in the topmost visible window of
-//       that caption (a dialog or a message box): one line each, "text=",
+//       The texts of the visible controls in the topmost visible window whose
+//       caption starts with CAPTION (a dialog, whose pages may add to it, or a
+//       message box): one line each, "text=",
 //       in the order of the controls, line breaks written as \n. Exit code 1
 //       when there is no such window.
 //   window_probe.exe hide
@@ -92,7 +93,7 @@ struct Texts {
 
 BOOL CALLBACK FindByCaption(HWND window, LPARAM param) {
     auto* texts = reinterpret_cast<Texts*>(param);
-    if (IsWindowVisible(window) && TextOf(window) == texts->caption) {
+    if (IsWindowVisible(window) && TextOf(window).rfind(texts->caption, 0) == 0) {
         texts->window = window;
         return FALSE;
     }
