@@ -66,7 +66,7 @@ class Signed(unittest.TestCase):
         with zipfile.ZipFile(package()) as z, open(program, "wb") as f:
             f.write(z.read("Velorin.scr"))
         wrong = "not-the-Pa55word"
-        env = dict(os.environ, **self.env, VELORIN_SIGN_PASSWORD=wrong, SOURCE_DATE_EPOCH="1700000000")
+        env = dict(os.environ, **dict(self.env, VELORIN_SIGN_PASSWORD=wrong), SOURCE_DATE_EPOCH="1700000000")
         command = shlex.quote(os.path.join(ROOT, "release", "sign")) + " " + shlex.quote(program)
         try:
             result = subprocess.run(["script", "-qec", command, "/dev/null"], env=env, stdin=subprocess.DEVNULL,
