@@ -5,6 +5,12 @@
 //       whether the saver's window is enabled meanwhile (UTF-8), and its
 //       rectangle in screen coordinates (left, top, right, bottom; the last two
 //       exclusive). Exit code 1 when none is open. --close presses OK.
+//   window_probe.exe texts CAPTION
+//       The texts of the visible controls in the topmost visible window whose
+//       caption starts with CAPTION (a dialog, whose pages may add to it, or a
+//       message box): one line each, "text=",
+//       in the order of the controls, line breaks written as \n. Exit code 1
+//       when there is no such window.
 //   window_probe.exe hide
 //       Hides the saver's window (ShowWindow SW_HIDE).
 //   window_probe.exe saver
@@ -85,6 +91,43 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
 }
 }  // namespace
 
+struct Texts {
+    const wchar_t* caption;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK FindByCaption(HWND window, LPARAM param) {
+    auto* texts = reinterpret_cast<Texts*>(param);
+    if (IsWindowVisible(window) && TextOf(window).rfind(texts->caption, 0) == 0) {
+        texts->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PrintText(HWND child, LPARAM) {
+    std::wstring text = TextOf(child);
+    if (!IsWindowVisible(child) || text.empty()) return TRUE;
+    std::wstring line;
+    for (wchar_t c : text) {
+        if (c == L'\n') line += L"\\n";
+        else if (c != L'\r') line += c;
+    }
+    std::printf("text=%s\n", Utf8(line).c_str());
+    return TRUE;
+}
+
+int ShowTexts(const wchar_t* caption) {
+    Texts texts{caption};
+    EnumWindows(FindByCaption, reinterpret_cast<LPARAM>(&texts));
+    if (!texts.window) {
+        std::printf("no window\n");
+        return 1;
+    }
+    EnumChildWindows(texts.window, PrintText, 0);
+    return 0;
+}
+
 int ShowReport(bool close) {
     Report report;
     EnumWindows(FindBox, reinterpret_cast<LPARAM>(&report));
@@ -144,6 +187,7 @@ int ErrorText(DWORD code) {
 int wmain(int argc, wchar_t** argv) {
     std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"report") return ShowReport(argc > 2 && std::wstring(argv[2]) == L"--close");
+    if (command == L"texts" && argc > 2) return ShowTexts(argv[2]);
     if (command == L"lock" && argc > 3) return Lock(argv[2], _wtoi(argv[3]));
     if (command == L"errortext" && argc > 2) return ErrorText(DWORD(_wtoi(argv[2])));
     if (command == L"keep-desktop") {
@@ -190,7 +234,8 @@ int wmain(int argc, wchar_t** argv) {
                     r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
-    std::printf("usage: window_probe.exe report [--close] | hide | saver | resources | lock FILE SECONDS | keep-desktop |"
+    std::printf("usage: window_probe.exe report [--close] | texts CAPTION | hide | saver | resources | lock FILE SECONDS |"
+                " keep-desktop |"
                 " errortext CODE | display VALUE [console|monitor|other]\n");
     return 2;
 }

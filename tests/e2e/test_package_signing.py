@@ -3,12 +3,15 @@ the password is never shown, the same key gives the same bytes, and a failed sig
 leaves no package behind."""
 import hashlib
 import os
+import shlex
 import shutil
+import subprocess
 import unittest
 import zipfile
 
 from release_package import (SIGNING_PASSWORD, build_package, package, read_bytes, run_package, setup_beside,
                              signing, verify_signature)
+from limits import WINE_COMMAND_LIMIT
 from saver import ROOT
 
 
@@ -54,6 +57,29 @@ class Signed(unittest.TestCase):
         self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotIn(wrong, result.stdout + result.stderr)
         self.assertEqual(os.listdir(dist), [], "a failed run left files in its output folder")
+
+    def test_a_wrong_password_on_a_terminal_fails_at_once(self):
+        """The key's reader asks at the terminal for another password: release/sign, run from a
+        terminal (here a pseudo-terminal of `script`), is to fail instead of waiting there."""
+        folder = os.path.join(ROOT, "build", "package-sign-on-a-terminal")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        program = os.path.join(folder, "Velorin.scr")
+        with zipfile.ZipFile(package()) as z, open(program, "wb") as f:
+            f.write(z.read("Velorin.scr"))
+        wrong = "not-the-Pa55word"
+        env = dict(os.environ, **dict(self.env, VELORIN_SIGN_PASSWORD=wrong), SOURCE_DATE_EPOCH="1700000000")
+        command = shlex.quote(os.path.join(ROOT, "release", "sign")) + " " + shlex.quote(program)
+        try:
+            result = subprocess.run(["script", "-qec", command, "/dev/null"], env=env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=WINE_COMMAND_LIMIT)
+        except subprocess.TimeoutExpired:
+            self.fail("release/sign waits at a prompt")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("could not sign", result.stdout + result.stderr)
+        self.assertNotIn(wrong, result.stdout + result.stderr)
+        self.assertEqual(os.listdir(folder), ["Velorin.scr"])
+        shutil.rmtree(folder)
 
 
 if __name__ == "__main__":

@@ -1,26 +1,38 @@
-"""The setup program, Velorin-<version>-setup.exe, run silently (/S) under Wine in a
-32-bit and a 64-bit prefix: the files, the Apps & features entry and the screen-saver
-setting it makes, the saver started from there, a user's picture kept, an upgrade,
-and an uninstall that removes only what setup placed or, failing, changes nothing."""
+"""The setup program, Velorin-<version>-setup.exe, under Wine in a 32-bit and a 64-bit
+prefix, mostly silent (/S): the files, the Apps & features entry and the screen-saver
+setting it makes, the saver started from there, a user's picture kept, an upgrade, a
+relative picture name, a failed step put back, the user's files and choice of saver
+left alone, and an uninstall that waits, removes only what setup placed or, failing,
+changes nothing. One case clicks through the pages."""
 import os
 import subprocess
+import time
 import unittest
 
 import zipfile
 
 from installed import DESKTOP, InPrefixes
-from limits import SETUP_LIMIT, WINE_COMMAND_LIMIT
+from limits import SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
                              verify_signature, version)
-from saver import bmp24, wait_for, windows_path
+from saver import PROBE, bmp24, run, wait_for, windows_path, xdotool
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
 # Rows: (word size of the prefix, the folder of 32-bit savers, the 32-bit Program Files).
 ROWS = [(32, "system32", "Program Files"), (64, "syswow64", "Program Files (x86)")]
 OWN_PICTURE = bmp24(40, 30, lambda x, y: (7 * x % 256, 200, 9 * y % 256))
+OTHER_SAVER = r"C:\windows\system32\Other Saver.scr"
+EXIT_PICTURE, EXIT_UNCHANGED, EXIT_DOWNGRADE, EXIT_OLD_WINDOWS = 2, 3, 4, 5
 
 
-class Setup(InPrefixes):
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class SetupRuns(InPrefixes):
+    """Setup and its uninstaller run in the suite's prefixes, and what they leave."""
+
     def saver_folder(self, bits, name):
         return os.path.join(self.envs[bits]["WINEPREFIX"], "drive_c", "windows", name)
 
@@ -37,13 +49,14 @@ class Setup(InPrefixes):
                     os.remove(os.path.join(folder, name))
                 os.rmdir(folder)
 
-    def setup(self, bits, setup_path, *args):
+    def setup(self, bits, setup_path, *args, cwd=None):
+        """Runs setup silently with `args`, each passed as one (Wine quotes one with spaces whole)."""
         result = subprocess.run(["wine", setup_path, "/S", *args], env=self.envs[bits], stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=SETUP_LIMIT)
+                                cwd=cwd, capture_output=True, timeout=SETUP_LIMIT)
         return result.returncode
 
-    def install(self, bits, setup_path=None, *args):
-        self.assertEqual(self.setup(bits, setup_path or setup_beside(package()), *args), 0)
+    def install(self, bits, setup_path=None, *args, cwd=None):
+        self.assertEqual(self.setup(bits, setup_path or setup_beside(package()), *args, cwd=cwd), 0)
 
     def entry(self, bits):
         """The values of the Apps & features entry (in the registry a 32-bit program sees), or {}."""
@@ -55,38 +68,48 @@ class Setup(InPrefixes):
                 values[parts[0]] = parts[2].strip()
         return values
 
-    def uninstall_quietly(self, bits, programs):
-        """Runs the entry's QuietUninstallString as Windows does. The uninstaller goes on from a
-        copy of itself, so the wait is for its work to be done."""
-        quiet = self.entry(bits)["QuietUninstallString"]
-        program, args = quiet[1:].split('" ', 1)
-        subprocess.run(["wine", program, *args.split()], env=self.envs[bits], stdin=subprocess.DEVNULL,
-                       capture_output=True, timeout=SETUP_LIMIT)
-        self.assertTrue(wait_for(lambda: not self.entry(bits) and not os.path.exists(self.program_folder(bits, programs)),
-                                 SETUP_LIMIT), "the uninstaller did not finish")
+    def run_command_line(self, bits, command_line):
+        """Runs a command line as Windows does, "PROGRAM" ARGUMENTS, and returns its exit code."""
+        program, args = command_line[1:].split('" ', 1)
+        return subprocess.run(["wine", program, *args.split(" ")], env=self.envs[bits], stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=SETUP_LIMIT).returncode
 
-    def uninstall_in_place(self, bits):
-        """Runs the uninstaller in its folder (_?=) and returns its exit code."""
-        folder = self.entry(bits)["InstallLocation"]
-        short = subprocess.run(["wine", "winepath", "-s", folder], env=self.envs[bits], capture_output=True,
-                               timeout=WINE_COMMAND_LIMIT).stdout.decode().strip()
-        self.assertNotIn(" ", short, "_?= takes a folder without spaces")
-        return subprocess.run(["wine", folder + "\\uninstall.exe", "/S", "_?=" + short], env=self.envs[bits],
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=SETUP_LIMIT).returncode
+    def uninstall_quietly(self, bits):
+        """Runs the entry's QuietUninstallString as deployment tools do: its exit code is 0, and
+        by the time it returns the entry and the saver are gone. (The uninstaller cannot remove
+        itself while it runs: its folder goes once it has ended.)"""
+        entry = self.entry(bits)
+        saver_folder, program_folder = (self.unix_path(bits, entry[name]) for name in ("SaverFolder", "InstallLocation"))
+        self.assertEqual(self.run_command_line(bits, entry["QuietUninstallString"]), 0)
+        self.assertEqual(self.entry(bits), {}, "the uninstall command returned before the entry was removed")
+        self.assertNotIn("Velorin.scr", self.velorin_files(saver_folder), "the uninstall command returned early")
+        self.assertTrue(wait_for(lambda: not os.path.exists(program_folder), SETUP_LIMIT), "the program folder stays")
 
     def assert_nothing_of_velorin(self, bits, folder, programs, kept=()):
         super().assert_nothing_of_velorin(bits, folder, kept)
         self.assertEqual(self.entry(bits), {})
         self.assertFalse(os.path.exists(self.program_folder(bits, programs)))
 
-    # the cases
+    def state(self, bits, folder, programs):
+        """What a setup that changes nothing leaves as it was: the saver folder's Velorin files,
+        the program folder, the entry and the setting."""
+        program_folder = self.program_folder(bits, programs)
+        files = {name: read_bytes(os.path.join(folder, name)) for name in self.velorin_files(folder)}
+        if os.path.isdir(program_folder):
+            files.update({"program/" + name: read_bytes(os.path.join(program_folder, name))
+                          for name in os.listdir(program_folder)})
+        return files, self.entry(bits), self.setting(bits, "SCRNSAVE.EXE"), self.setting(bits, "ScreenSaveActive")
 
+
+class Setup(SetupRuns):
     def test_silent_install_and_uninstall(self):
         for bits, saver_folder, programs in self.rows(ROWS):
             with self.subTest(prefix=bits):
                 self.clean(bits)
                 folder = self.saver_folder(bits, saver_folder)
+                today = {time.strftime("%Y%m%d")}
                 self.install(bits)
+                today.add(time.strftime("%Y%m%d"))
                 for name in ("Velorin.scr", "Screensaver.bmp"):
                     self.assertEqual(read_bytes(os.path.join(folder, name)), self.packaged(name), name)
                 for other in self.system_folders(bits):
@@ -94,26 +117,33 @@ class Setup(InPrefixes):
                         self.assertEqual(self.velorin_files(other), [], "files landed in " + other)
                 program_folder = self.program_folder(bits, programs)
                 self.assertEqual(sorted(os.listdir(program_folder)), ["LICENSE", "README.txt", "uninstall.exe"])
-                for name in ("LICENSE", "README.txt"):
-                    self.assertEqual(read_bytes(os.path.join(program_folder, name)), self.packaged(name), name)
+                self.assertEqual(read_bytes(os.path.join(program_folder, "LICENSE")), self.packaged("LICENSE"))
+                readme = read_bytes(os.path.join(program_folder, "README.txt")).decode("utf-8-sig")
+                self.assertIn("FLASHING COLOURS", readme)
+                self.assertIn("uninstall.exe", readme)
+                self.assertNotIn("uninstall.cmd", readme, "setup's users get the zip's steps")
 
                 registered = self.assert_registered(bits, folder)
                 entry = self.entry(bits)
                 install_location = entry["InstallLocation"]
                 self.assertEqual(self.unix_path(bits, install_location), os.path.realpath(program_folder))
                 uninstaller = install_location + "\\uninstall.exe"
+                major, minor = version().split(".")[:2]
                 expected = {"DisplayName": "Velorin", "DisplayVersion": version(), "Publisher": "The Velorin developers",
-                            "UninstallString": '"%s"' % uninstaller, "QuietUninstallString": '"%s" /S' % uninstaller,
-                            "NoModify": "0x1", "NoRepair": "0x1"}
+                            "UninstallString": '"%s"' % uninstaller,
+                            "QuietUninstallString": '"%s" /S _?=%s' % (uninstaller, install_location),
+                            "NoModify": "0x1", "NoRepair": "0x1",
+                            "VersionMajor": hex(int(major)), "VersionMinor": hex(int(minor))}
                 self.assertEqual({name: entry.get(name) for name in expected}, expected)
+                self.assertIn(entry.get("InstallDate"), today)
                 self.assertEqual(self.unix_path(bits, entry["DisplayIcon"].rsplit(",", 1)[0]),
                                  os.path.realpath(os.path.join(folder, "Velorin.scr")))
-                size_kb = int(entry["EstimatedSize"], 16)
-                self.assertGreater(size_kb * 1024, len(self.packaged("Velorin.scr")) + len(self.packaged("README.txt")))
-                self.assertLess(size_kb, 2048)
+                placed = [os.path.join(folder, "Velorin.scr"), os.path.join(folder, "Screensaver.bmp")] + \
+                    [os.path.join(program_folder, name) for name in os.listdir(program_folder)]
+                self.assertEqual(int(entry["EstimatedSize"], 16), sum(-(-os.path.getsize(f) // 1024) for f in placed))
                 self.assert_shows_the_picture(bits, registered)
 
-                self.uninstall_quietly(bits, programs)
+                self.uninstall_quietly(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_a_picture_of_the_users_own_is_kept_or_taken(self):
@@ -122,46 +152,139 @@ class Setup(InPrefixes):
             picture = os.path.join(folder, "Screensaver.bmp")
             with self.subTest(prefix=bits, case="already there"):
                 self.clean(bits)
-                with open(picture, "wb") as f:
-                    f.write(OWN_PICTURE)
+                write(picture, OWN_PICTURE)
                 self.install(bits)
                 self.assertEqual(read_bytes(picture), OWN_PICTURE, "setup overwrote the picture")
-                self.uninstall_quietly(bits, programs)
+                size_kb = int(self.entry(bits)["EstimatedSize"], 16)
+                self.assertLess(size_kb * 1024, len(self.packaged("Screensaver.bmp")),
+                                "the size counts the picture that setup did not place")
+                self.uninstall_quietly(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs, kept=["Screensaver.bmp"])
                 self.assertEqual(read_bytes(picture), OWN_PICTURE, "the uninstaller touched the picture")
                 os.remove(picture)
             with self.subTest(prefix=bits, case="put in place of the bundled one"):
                 self.clean(bits)
                 self.install(bits)
-                with open(picture, "wb") as f:
-                    f.write(OWN_PICTURE)
-                self.uninstall_quietly(bits, programs)
+                write(picture, OWN_PICTURE)
+                self.uninstall_quietly(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs, kept=["Screensaver.bmp"])
                 os.remove(picture)
             with self.subTest(prefix=bits, case="picked in setup"):
                 self.clean(bits)
                 own = os.path.join(self.root, "Mein Bild %d.bmp" % bits)
-                with open(own, "wb") as f:
-                    f.write(OWN_PICTURE)
+                write(own, OWN_PICTURE)
                 self.install(bits, None, "/PICTURE=" + windows_path(own))
                 self.assertEqual(read_bytes(picture), OWN_PICTURE)
                 self.assert_shows_the_picture(bits, self.assert_registered(bits, folder), own)
-                self.uninstall_quietly(bits, programs)
+                self.uninstall_quietly(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs)
                 self.assertEqual(read_bytes(own), OWN_PICTURE, "the picked file was touched")
 
+    def test_a_relative_picture_name_is_taken_from_the_folder_setup_starts_in(self):
+        pictures = os.path.join(self.root, "Meine Bilder")
+        os.makedirs(os.path.join(pictures, "sub"))
+        write(os.path.join(pictures, "photo.bmp"), OWN_PICTURE)
+        write(os.path.join(pictures, "sub", "other.bmp"), OWN_PICTURE)
+        cases = [("photo.bmp", 0), (r"sub\other.bmp", 0), (r"..\Meine Bilder\photo.bmp", 0),
+                 ("photo.bmp\\", EXIT_PICTURE), ("sub\\", EXIT_PICTURE), ("missing.bmp", EXIT_PICTURE)]
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            for name, code in cases:
+                with self.subTest(prefix=bits, picture=name):
+                    self.clean(bits)
+                    self.assertEqual(self.setup(bits, setup_beside(package()), "/PICTURE=" + name, cwd=pictures), code)
+                    if code == 0:
+                        self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), OWN_PICTURE)
+                        self.assert_registered(bits, folder)
+                        self.uninstall_quietly(bits)
+                    self.assert_nothing_of_velorin(bits, folder, programs)
+
     def test_a_picked_file_that_is_no_bitmap_is_refused(self):
         not_a_bitmap = os.path.join(self.root, "photo.bmp")
-        with open(not_a_bitmap, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n not a bitmap")
+        write(not_a_bitmap, b"\x89PNG\r\n\x1a\n not a bitmap")
         cases = [(not_a_bitmap, "no bitmap"), (os.path.join(self.root, "missing.bmp"), "missing")]
         for bits, saver_folder, programs in self.rows(ROWS):
             for path, name in cases:
                 with self.subTest(prefix=bits, case=name):
                     self.clean(bits)
                     code = self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(path))
-                    self.assertEqual(code, 2)
+                    self.assertEqual(code, EXIT_PICTURE)
                     self.assert_nothing_of_velorin(bits, self.saver_folder(bits, saver_folder), programs)
+
+    def test_a_step_that_fails_puts_back_what_was_there(self):
+        """The program folder cannot be made, after the saver and the picture were written: its
+        name, 200 letters of two bytes each in UTF-8, is more than this machine's file system
+        takes, though Windows would. What was there goes back: nothing, or an older saver, the
+        user's picture and another saver chosen."""
+        unmakeable = os.path.join(self.root, "\u00fc" * 200)
+        own = os.path.join(self.root, "own.bmp")
+        write(own, OWN_PICTURE[:-1] + b"\x01")
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            for before in ("nothing", "an older saver and the user's picture"):
+                with self.subTest(prefix=bits, before=before):
+                    self.clean(bits)
+                    if before != "nothing":
+                        write(os.path.join(folder, "Velorin.scr"), b"MZ an older Velorin.scr")
+                        write(os.path.join(folder, "Screensaver.bmp"), OWN_PICTURE)
+                        self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
+                    state = self.state(bits, folder, programs)
+                    code = self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(own),
+                                      "/D=" + windows_path(unmakeable))
+                    self.assertEqual(code, EXIT_UNCHANGED)
+                    self.assertEqual(self.state(bits, folder, programs), state)
+
+    def test_setup_writes_no_file_it_did_not_place(self):
+        """A program folder that holds a README.txt or LICENSE of the user's is refused, with either
+        form of /D=; an empty or a new one is taken, quoted whole or not."""
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            for quoted in (True, False):
+                documents = os.path.join(self.root, "My Documents %d %s" % (bits, quoted))
+                os.makedirs(documents)
+                write(os.path.join(documents, "README.txt"), b"my own notes")
+                fresh = os.path.join(self.root, "New Folder %d %s" % (bits, quoted), "Velorin")
+
+                def d_switch(path):
+                    # One argument Wine quotes whole, or words it joins with spaces.
+                    return ["/D=" + windows_path(path)] if quoted else ("/D=" + windows_path(path)).split(" ")
+                with self.subTest(prefix=bits, quoted=quoted, folder="the user's"):
+                    self.clean(bits)
+                    self.assertEqual(self.setup(bits, setup_beside(package()), *d_switch(documents)), EXIT_UNCHANGED)
+                    self.assertEqual(os.listdir(documents), ["README.txt"])
+                    self.assertEqual(read_bytes(os.path.join(documents, "README.txt")), b"my own notes")
+                    self.assert_nothing_of_velorin(bits, folder, programs)
+                with self.subTest(prefix=bits, quoted=quoted, folder="a new one"):
+                    self.clean(bits)
+                    self.install(bits, None, *d_switch(fresh))
+                    self.assertEqual(sorted(os.listdir(fresh)), ["LICENSE", "README.txt", "uninstall.exe"])
+                    self.assertEqual(self.unix_path(bits, self.entry(bits)["InstallLocation"]), os.path.realpath(fresh))
+                    self.assertFalse(os.path.exists(self.program_folder(bits, programs)))
+                    self.uninstall_quietly(bits)
+                    self.assert_nothing_of_velorin(bits, folder, programs)
+
+    def test_an_uninstaller_elsewhere_removes_nothing(self):
+        """A copy of uninstall.exe in Downloads, beside the user's own README.txt and LICENSE."""
+        for bits, saver_folder, programs in self.rows(ROWS):
+            with self.subTest(prefix=bits):
+                self.clean(bits)
+                folder = self.saver_folder(bits, saver_folder)
+                self.install(bits)
+                downloads = os.path.join(self.root, "Downloads %d" % bits)
+                os.makedirs(downloads)
+                for name in ("README.txt", "LICENSE"):
+                    write(os.path.join(downloads, name), b"the user's " + name.encode())
+                write(os.path.join(downloads, "uninstall.exe"),
+                      read_bytes(os.path.join(self.program_folder(bits, programs), "uninstall.exe")))
+                state = self.state(bits, folder, programs)
+                copy = windows_path(os.path.join(downloads, "uninstall.exe"))
+                code = self.run_command_line(bits, '"%s" /S _?=%s' % (copy, windows_path(downloads)))
+                self.assertEqual(code, EXIT_UNCHANGED)
+                self.assertEqual(sorted(os.listdir(downloads)), ["LICENSE", "README.txt", "uninstall.exe"])
+                self.assertEqual(read_bytes(os.path.join(downloads, "README.txt")), b"the user's README.txt")
+                self.assertEqual(self.state(bits, folder, programs), state)
+                self.uninstall_quietly(bits)
+                self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_an_upgrade_keeps_the_users_picture(self):
         newer = setup_beside(other_version_package())
@@ -175,18 +298,81 @@ class Setup(InPrefixes):
                     self.clean(bits)
                     self.install(bits)
                     if own:
-                        with open(picture, "wb") as f:
-                            f.write(OWN_PICTURE)
+                        write(picture, OWN_PICTURE)
                     self.install(bits, newer)
                     self.assertEqual(self.entry(bits)["DisplayVersion"], OTHER_VERSION)
                     self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), newer_scr)
                     self.assertEqual(read_bytes(picture), OWN_PICTURE if own else self.packaged("Screensaver.bmp"))
                     self.assert_registered(bits, folder)
-                    self.uninstall_quietly(bits, programs)
+                    self.uninstall_quietly(bits)
                     # The bundled picture, still as setup placed it, goes; the user's stays.
                     self.assert_nothing_of_velorin(bits, folder, programs, kept=["Screensaver.bmp"] if own else [])
                     if own:
                         os.remove(picture)
+
+    def test_installing_again_keeps_the_users_choice_of_saver(self):
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            for chosen in ("Velorin", "another saver", "(None)"):
+                with self.subTest(prefix=bits, chosen=chosen):
+                    self.clean(bits)
+                    self.install(bits)
+                    velorin = self.assert_registered(bits, folder)
+                    if chosen == "another saver":
+                        self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
+                    elif chosen == "(None)":
+                        self.reg(bits, "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
+                    setting = self.setting(bits, "SCRNSAVE.EXE"), self.setting(bits, "ScreenSaveActive")
+                    self.install(bits)
+                    self.assertEqual((self.setting(bits, "SCRNSAVE.EXE"), self.setting(bits, "ScreenSaveActive")),
+                                     setting)
+                    if chosen == "Velorin":
+                        self.assertEqual(self.assert_registered(bits, folder), velorin)
+                    self.uninstall_quietly(bits)
+
+    def test_a_downgrade_is_refused_unless_allowed(self):
+        newer = setup_beside(other_version_package())
+        older = setup_beside(package())
+        for bits, saver_folder, programs in self.rows(ROWS):
+            with self.subTest(prefix=bits):
+                self.clean(bits)
+                folder = self.saver_folder(bits, saver_folder)
+                self.install(bits, newer)
+                state = self.state(bits, folder, programs)
+                self.assertEqual(self.setup(bits, older), EXIT_DOWNGRADE)
+                self.assertEqual(self.state(bits, folder, programs), state)
+                self.install(bits, older, "/DOWNGRADE")
+                self.assertEqual(self.entry(bits)["DisplayVersion"], version())
+                self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
+                self.uninstall_quietly(bits)
+                self.assert_nothing_of_velorin(bits, folder, programs)
+
+    def test_setup_refuses_windows_older_than_vista(self):
+        for bits, saver_folder, programs in self.rows(ROWS):
+            with self.subTest(prefix=bits):
+                self.clean(bits)
+                self.set_windows_version(bits, "winxp" if bits == 32 else "winxp64")
+                try:
+                    self.assertEqual(self.setup(bits, setup_beside(package())), EXIT_OLD_WINDOWS)
+                finally:
+                    self.set_windows_version(bits, "win10")
+                self.assert_nothing_of_velorin(bits, self.saver_folder(bits, saver_folder), programs)
+
+    def set_windows_version(self, bits, name):
+        subprocess.run(["wine", "winecfg", "-v", name], env=self.envs[bits], capture_output=True, check=True,
+                       timeout=WINE_COMMAND_LIMIT)
+
+    def test_setup_after_a_zip_install_takes_the_zips_picture_for_its_own(self):
+        for bits, saver_folder, programs in self.rows(ROWS):
+            with self.subTest(prefix=bits):
+                self.clean(bits)
+                folder = self.saver_folder(bits, saver_folder)
+                code, output = self.run_script(bits, bits, "install.cmd")
+                self.assertEqual(code, 0, output)
+                self.assertEqual(self.velorin_files(folder), ["Screensaver.bmp", "Velorin-installed.txt", "Velorin.scr"])
+                self.install(bits)
+                self.uninstall_quietly(bits)
+                self.assert_nothing_of_velorin(bits, folder, programs)
 
     def assert_changes_nothing_while_the_saver_runs(self, act):
         """A running saver holds its file, as missing rights would: `act(bits)`, which
@@ -197,26 +383,22 @@ class Setup(InPrefixes):
                 folder = self.saver_folder(bits, saver_folder)
                 self.install(bits)
                 registered = self.assert_registered(bits, folder)
-                entry = self.entry(bits)
-                program_files = sorted(os.listdir(self.program_folder(bits, programs)))
+                state = self.state(bits, folder, programs)
                 self.start_saver(bits, registered)
                 self.assertNotEqual(act(bits), 0)
                 self.assertEqual(self.velorin_files(folder), ["Screensaver.bmp", "Velorin.scr"])
-                for name in ("Velorin.scr", "Screensaver.bmp"):
-                    self.assertEqual(read_bytes(os.path.join(folder, name)), self.packaged(name), name)
-                self.assertEqual(sorted(os.listdir(self.program_folder(bits, programs))), program_files)
-                self.assertEqual(self.entry(bits), entry)
-                self.assertEqual(self.assert_registered(bits, folder), registered)
+                self.assertEqual(self.state(bits, folder, programs), state)
                 self.stop_saver()
-                self.uninstall_quietly(bits, programs)
+                self.uninstall_quietly(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_an_upgrade_over_a_running_saver_changes_nothing(self):
         newer = setup_beside(other_version_package())
         self.assert_changes_nothing_while_the_saver_runs(lambda bits: self.setup(bits, newer))
 
-    def test_a_failed_uninstall_changes_nothing(self):
-        self.assert_changes_nothing_while_the_saver_runs(self.uninstall_in_place)
+    def test_a_failed_uninstall_changes_nothing_and_says_so_in_its_exit_code(self):
+        self.assert_changes_nothing_while_the_saver_runs(
+            lambda bits: self.run_command_line(bits, self.entry(bits)["QuietUninstallString"]))
 
     def test_a_signed_setup_installs_a_signed_uninstaller(self):
         cert, _, signed, _ = signing()
@@ -226,20 +408,84 @@ class Setup(InPrefixes):
         uninstaller = read_bytes(os.path.join(self.program_folder(bits, programs), "uninstall.exe"))
         result = verify_signature(uninstaller, cert)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.uninstall_quietly(bits, programs)
+        self.uninstall_quietly(bits)
         self.assert_nothing_of_velorin(bits, self.saver_folder(bits, saver_folder), programs)
 
     def test_another_screen_saver_stays_chosen(self):
-        other = r"C:\windows\system32\Other Saver.scr"
         for bits, saver_folder, programs in self.rows(ROWS):
             with self.subTest(prefix=bits):
                 self.clean(bits)
                 self.install(bits)
-                self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", other, "/f")
-                self.uninstall_quietly(bits, programs)
-                self.assertEqual(self.setting(bits, "SCRNSAVE.EXE"), other)
+                self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
+                self.uninstall_quietly(bits)
+                self.assertEqual(self.setting(bits, "SCRNSAVE.EXE"), OTHER_SAVER)
                 self.assertEqual(self.setting(bits, "ScreenSaveActive"), "1")
                 self.assertEqual(self.velorin_files(self.saver_folder(bits, saver_folder)), [])
+
+
+class SetupPages(SetupRuns):
+    """Setup with its pages, as a user clicks through them, in the 32-bit prefix: the pages
+    are the same in both."""
+
+    def texts(self, caption="Velorin Setup"):
+        """The texts of the topmost window whose caption starts so (a page or a message box), or []."""
+        out = run(["wine", PROBE, "texts", caption], WINE_TOOL_LIMIT).stdout.decode("utf-8", "replace")
+        return [line[len("text="):] for line in out.splitlines() if line.startswith("text=")]
+
+    def wait_for_text(self, text):
+        shown = wait_for(lambda: [t for t in self.texts() if text in t], SHOWN_LIMIT, interval=0.5)
+        self.assertTrue(shown, "no %r on the screen: %s" % (text, self.texts()))
+        return shown
+
+    def press(self, *keys):
+        """Keys to the window that has the focus: the page, or a message box over it."""
+        xdotool("key", "--delay", "50", *keys)
+
+    def test_the_pages(self):
+        bits, saver_folder, programs = self.rows(ROWS[:1])[0]
+        self.clean(bits)
+        folder = self.saver_folder(bits, saver_folder)
+        pictures = os.path.join(self.root, "Meine Bilder")
+        os.makedirs(pictures)
+        write(os.path.join(pictures, "photo.bmp"), OWN_PICTURE)
+        self.setup_process = subprocess.Popen(["wine", setup_beside(package())], cwd=pictures, env=self.envs[bits],
+                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+        try:
+            window = wait_for(lambda: xdotool("search", "--name", "^Velorin Setup$").split(), SHOWN_LIMIT)
+            self.assertTrue(window, "setup showed no window")
+            xdotool("windowactivate", "--sync", window[0])
+            # The welcome page warns of the flashing colours.
+            welcome = " ".join(self.wait_for_text("FLASHING COLOURS"))
+            self.assertIn("photosensitive epilepsy", welcome)
+            self.assertNotIn("close all other applications", welcome)
+            self.press("Return")
+            self.wait_for_text("License Agreement")
+            self.press("Return")
+            self.wait_for_text("Choose the picture Velorin shows.")
+            # A name the page refuses: its message gives the full path on a line of its own.
+            xdotool("type", "--delay", "50", "missing.bmp")
+            self.press("Return")
+            message = self.wait_for_text("cannot be opened")[0].split("\\n")
+            self.assertIn(windows_path(os.path.join(pictures, "missing.bmp")).lower(), [m.lower() for m in message])
+            self.press("Return")
+            self.wait_for_text("Choose the picture Velorin shows.")
+            # A name relative to the folder setup started in.
+            self.press("End", *["BackSpace"] * len("missing.bmp"))
+            xdotool("type", "--delay", "50", "photo.bmp")
+            self.press("Return")
+            # The details page stays once the work is done.
+            self.wait_for_text("Installation Complete")
+            time.sleep(1)  # a page that moves on by itself would have gone by now
+            self.assertIn("Installation Complete", self.texts())
+            self.assertIn("&Next >", self.texts())
+        finally:
+            self.setup_process.kill()
+            self.setup_process.wait(SETUP_LIMIT)
+        self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), OWN_PICTURE)
+        self.assert_registered(bits, folder)
+        self.uninstall_quietly(bits)
+        self.assert_nothing_of_velorin(bits, folder, programs)
 
 
 if __name__ == "__main__":
