@@ -17,8 +17,8 @@ AlignsStackForVectors void WriteColoursAvx2(const uint32_t* index, const uint32_
     WriteColoursPlain(index + i, colours, out + i, count - i);
 }
 
-__attribute__((force_align_arg_pointer)) void WriteColours16Avx2(const uint16_t* index, const uint32_t* colours,
-                                                                 uint32_t* out, size_t count) {
+AlignsStackForVectors void WriteColours16Avx2(const uint16_t* index, const uint32_t* colours, uint32_t* out,
+                                              size_t count) {
     size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i entries =
@@ -30,9 +30,8 @@ __attribute__((force_align_arg_pointer)) void WriteColours16Avx2(const uint16_t*
     WriteColours16Plain(index + i, colours, out + i, count - i);
 }
 
-__attribute__((force_align_arg_pointer)) void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount,
-                                                                  const uint32_t* colours, uint32_t* out,
-                                                                  size_t count) {
+AlignsStackForVectors void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount, const uint32_t* colours,
+                                               uint32_t* out, size_t count) {
     WriteColourRunsWith<8>(runs, runCount, colours, out, count, [](uint32_t* at, uint32_t colour) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_set1_epi32(int(colour)));
     });

@@ -464,7 +464,9 @@ class MakePictureUnderWow64(unittest.TestCase):
         system32, syswow64 = (os.path.join(drive_c, "windows", name, "Screensaver.bmp")
                               for name in ("system32", "syswow64"))
         for path in (system32, syswow64):
-            self.assertFalse(os.path.exists(path), "a picture left from elsewhere: " + path)
+            # The suite's own prefix: a picture another test installed there goes first.
+            if os.path.exists(path):
+                os.remove(path)
             self.addCleanup(lambda p=path: os.path.exists(p) and os.remove(p))
         for named, lands, not_there in [(r"C:\windows\system32\Screensaver.bmp", system32, syswow64),
                                         (r"C:\windows\syswow64\Screensaver.bmp", syswow64, system32)]:
