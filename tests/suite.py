@@ -287,7 +287,7 @@ def durations():
 
 def record_durations(jobs):
     known = durations()
-    known.update({job.name: round(job.step.seconds, 1) for job in jobs if job.step})
+    known.update({job.name: round(job.step.seconds, 1) for job in jobs if job.step and job.step.passed})
     with open(os.path.join(LOGS, "durations.json"), "w") as f:
         json.dump(dict(sorted(known.items())), f, indent=1)
 
