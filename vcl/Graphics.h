@@ -21,6 +21,8 @@ public:
     virtual const uint8_t* Pixels() const = 0;
     virtual void LoadFromBytes(const std::vector<uint8_t>& bytes) = 0;
     void LoadFromFile(const std::wstring& fileName);
+    // The memory its pixels hold.
+    virtual size_t KeptBytes() const = 0;
 };
 
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit };
@@ -32,6 +34,7 @@ public:
     int Width() const override { return image_.width; }
     int Height() const override { return image_.height; }
     const uint8_t* Pixels() const override { return image_.bgra.data(); }
+    size_t KeptBytes() const override { return image_.bgra.capacity(); }
 
     // Resizing keeps the top-left content and fills new area with white.
     void SetWidth(int width) { SetSize(width, image_.height); }
@@ -58,6 +61,7 @@ public:
     int Width() const override { return image_.width; }
     int Height() const override { return image_.height; }
     const uint8_t* Pixels() const override { return image_.bgra.data(); }
+    size_t KeptBytes() const override { return image_.bgra.capacity(); }
     void LoadFromBytes(const std::vector<uint8_t>& bytes) override;
 
 private:
@@ -74,6 +78,8 @@ public:
     TBitmap* Bitmap();
     int Width() const { return graphic_ ? graphic_->Width() : 0; }
     int Height() const { return graphic_ ? graphic_->Height() : 0; }
+    // The memory held from one load to the next.
+    size_t KeptBytes() const { return graphic_ ? graphic_->KeptBytes() : 0; }
 
     // Called when the picture is replaced.
     std::function<void()> OnChange;
