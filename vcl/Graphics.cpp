@@ -33,6 +33,8 @@ TPixelFormat FormatFor(const BmpInfo& info) {
     }
 }
 
+bool SameKind(const TGraphic& a, const TGraphic& b) { return typeid(a) == typeid(b); }
+
 std::wstring LowerExtension(const std::wstring& fileName) {
     size_t dot = fileName.find_last_of(L".\\/");
     if (dot == std::wstring::npos || fileName[dot] != L'.') return L"";
@@ -111,7 +113,7 @@ void TPicture::LoadFromFile(const std::wstring& fileName) {
     else
         throw EInvalidGraphic(Messages::Fill(Messages::kUnknownPictureExtension, {ext}));
     ReadFileContents(fileName, fileBytes_);
-    if (graphic_ && typeid(*graphic_) == typeid(*graphic)) {
+    if (graphic_ && SameKind(*graphic_, *graphic)) {
         // The same kind again, as the frame loop loads its picture: into the
         // memory the current one has. A refused file leaves it as it was.
         graphic_->LoadFromBytes(fileBytes_);
