@@ -1,11 +1,12 @@
 // Measures the saver's whole loop from outside: starts Velorin.scr with a
-// 1920 x 1080 photo-like picture (or PICTURE.bmp's) beside it, whose top-left
-// corner is made pure red, and reads that corner off the screen as fast as it
-// can. A pure red pixel shows a known colour for each frame of a cycle, so the
-// colours seen give the time to the first animated frame and the frames per
-// second.
+// 1920 x 1080 photo-like picture (or PICTURE.bmp, of any size, or its top-left
+// WIDTHxHEIGHT part) beside it, whose top-left corner is made pure red, and
+// reads that corner off the screen as fast as it can. A pure red pixel shows a
+// known colour for each frame of a cycle, so the colours seen give the time to
+// the first animated frame, the frames per second and how long the frame that
+// reloads the picture takes beside the others.
 //
-//   frame_rate.exe DIRECTORY\Velorin.scr SECONDS [OFF_SECONDS [PICTURE.bmp]]
+//   frame_rate.exe DIRECTORY\Velorin.scr SECONDS [OFF_SECONDS [PICTURE.bmp [WIDTHxHEIGHT]]]
 //
 // With OFF_SECONDS it then tells the saver that the display went off, as the
 // system tells it, watches the corner and the saver's CPU time for that long,
@@ -20,59 +21,70 @@
 #include <string>
 #include <vector>
 
-#include "BmpReader.h"
+#include "BitmapFile.h"
 #include "DisplayPowerMessage.h"
 #include "FileRead.h"
 #include "Exceptions.h"
 #include "FpuControl.h"
 #include "FrameColours.h"
 #include "FrameRules.h"
+#include "Graphics.h"
 #include "PixelPass.h"
 #include "TestPictures.h"
 
 namespace {
 constexpr int kRedSquare = 16, kSampleX = 4, kSampleY = 4;
 
-// Another picture of the same size in place of the photo-like one.
-bool ReadPicture(const std::wstring& path, std::vector<uint8_t>& pixels) {
+// The picture the saver is given: its pixels (4 bytes each, alpha as decoded) and size.
+struct Picture {
+    std::vector<uint8_t> pixels;
+    int width = kPictureWidth, height = kPictureHeight;
+};
+
+// PICTURE.bmp, or its top-left `part` (0 x 0: the whole), in place of the photo-like one.
+bool ReadPicture(const std::wstring& path, PictureSize part, Picture& picture) {
     try {
-        const std::vector<uint8_t> bytes = ReadFileContents(path);
-        PixelImage image;
-        BmpInfo info;
-        if (DecodeBmp(bytes.data(), bytes.size(), image, info) != DecodeStatus::Ok || image.width != kPictureWidth ||
-            image.height != kPictureHeight)
+        TBitmap bitmap;
+        bitmap.LoadFromBytes(ReadFileContents(path));
+        if (part.width == 0) part = {bitmap.Width(), bitmap.Height()};
+        if (part.width < kRedSquare || part.height < kRedSquare || part.width > bitmap.Width() ||
+            part.height > bitmap.Height())
             return false;
-        pixels = image.bgra;
+        bitmap.SetSize(part.width, part.height);
+        picture.width = part.width;
+        picture.height = part.height;
+        picture.pixels.assign(bitmap.ScanLine(0), bitmap.ScanLine(0) + size_t(part.width) * part.height * 4);
         return true;
     } catch (const Exception&) {
         return false;
     }
 }
 
-bool WritePicture(const std::wstring& path, std::vector<uint8_t> pixels) {
+bool WritePicture(const std::wstring& path, Picture picture) {
     for (int y = 0; y < kRedSquare; ++y)
         for (int x = 0; x < kRedSquare; ++x) {
-            uint8_t* p = &pixels[(size_t(y) * kPictureWidth + x) * 4];
+            uint8_t* p = &picture.pixels[(size_t(y) * picture.width + x) * 4];
             p[0] = 0, p[1] = 0, p[2] = 255;
         }
-    const uint32_t rowBytes = kPictureWidth * 3, imageBytes = rowBytes * kPictureHeight;
-    BITMAPFILEHEADER file = {};
-    BITMAPINFOHEADER info = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + imageBytes;
-    info.biSize = sizeof info;
-    info.biWidth = kPictureWidth;
-    info.biHeight = -kPictureHeight;  // top-down
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    std::vector<uint8_t> image(imageBytes);
-    for (size_t i = 0; i < kPicturePixels; ++i) std::memcpy(&image[i * 3], &pixels[i * 4], 3);
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < picture.pixels.size(); i += 4)
+        rgb.insert(rgb.end(), &picture.pixels[i], &picture.pixels[i] + 3);
+    const PictureSize size{picture.width, picture.height};
+    const std::vector<uint8_t> file = ComposeBitmapFile(size, {0, 0, size.width, size.height}, rgb, 1);
     FILE* out = _wfopen(path.c_str(), L"wb");
     if (!out) return false;
-    bool written = fwrite(&file, sizeof file, 1, out) == 1 && fwrite(&info, sizeof info, 1, out) == 1 &&
-                   fwrite(image.data(), image.size(), 1, out) == 1;
+    const bool written = fwrite(file.data(), file.size(), 1, out) == 1;
     return fclose(out) == 0 && written;
+}
+
+// The working picture the saver turns: the picture in the top-left corner of
+// its 1920 x 1080 on white, as it sizes it.
+std::vector<uint8_t> WorkingPicture(const Picture& picture) {
+    std::vector<uint8_t> working(kPicturePixels * 4, 0xFF);
+    for (int y = 0; y < std::min(picture.height, kPictureHeight); ++y)
+        std::memcpy(&working[size_t(y) * kPictureWidth * 4], &picture.pixels[size_t(y) * picture.width * 4],
+                    size_t(std::min(picture.width, kPictureWidth)) * 4);
+    return working;
 }
 
 // The colour of pure red after k frames of a cycle, k = 1..kReloadPeriod, as the screen reads it.
@@ -88,6 +100,11 @@ std::map<COLORREF, int> RedCycle() {
 
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER frequency) {
     return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // The frame loop's pass over the picture, as it turns it once the picture's
@@ -214,17 +231,25 @@ DisplayOffRun WatchDisplayOff(HDC screen, const std::map<COLORREF, int>& cycle, 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: frame_rate.exe DIRECTORY\\Velorin.scr SECONDS [OFF_SECONDS [PICTURE.bmp]]\n");
+    if (argc < 3 || argc > 6) {
+        std::fprintf(stderr,
+                     "usage: frame_rate.exe DIRECTORY\\Velorin.scr SECONDS [OFF_SECONDS [PICTURE.bmp [WIDTHxHEIGHT]]]\n");
         return 2;
     }
     SetExtendedPrecision();
     const std::wstring saver = argv[1];
     const double seconds = _wtof(argv[2]), offSeconds = argc > 3 ? _wtof(argv[3]) : 0;
     const std::wstring directory = saver.substr(0, saver.find_last_of(L"\\/") + 1);
-    std::vector<uint8_t> picture = PhotoLike();
-    if (argc > 4 && !ReadPicture(argv[4], picture)) {
-        std::fprintf(stderr, "PICTURE.bmp: not a %d x %d bitmap\n", kPictureWidth, kPictureHeight);
+    Picture picture{PhotoLike()};
+    PictureSize part;
+    if (argc > 5 && (swscanf(argv[5], L"%dx%d", &part.width, &part.height) != 2 || part.width <= 0 ||
+                     part.height <= 0)) {
+        std::fprintf(stderr, "WIDTHxHEIGHT: two sizes, such as 800x600\n");
+        return 2;
+    }
+    if (argc > 4 && !ReadPicture(argv[4], part, picture)) {
+        std::fprintf(stderr, "PICTURE.bmp: no bitmap of at least %d x %d (and WIDTHxHEIGHT)\n", kRedSquare,
+                     kRedSquare);
         return 2;
     }
     if (!WritePicture(directory + L"Screensaver.bmp", picture)) {
@@ -238,7 +263,7 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "VELORIN_PASS names no pass that this processor runs\n");
         return 2;
     }
-    const double pass = PassSeconds(picture);
+    const double pass = PassSeconds(WorkingPicture(picture));
 
     LARGE_INTEGER frequency, start, now, firstFrame = {}, cpuFrom = {};
     QueryPerformanceFrequency(&frequency);
@@ -260,11 +285,20 @@ int wmain(int argc, wchar_t** argv) {
     // The first cycle, after the load at start-up, has kReloadPeriod - 1 frames;
     // every later one, from the frame that reloads on, kReloadPeriod.
     int position = 0, cycleLength = kReloadPeriod - 1;
+    // How long each frame was on the screen, where no frame between was missed:
+    // those that the reload ended, and the others.
+    LARGE_INTEGER lastChange = {};
+    std::vector<double> reloadFrames, otherFrames;
     do {
         QueryPerformanceCounter(&now);
         ++samples;
         auto seen = cycle.find(GetPixel(screen, kSampleX, kSampleY) & 0xFFFFFF);
         if (seen == cycle.end() || seen->second == position) continue;
+        if (position != 0 && seen->second == position + 1)
+            otherFrames.push_back(Seconds(lastChange, now, frequency));
+        else if (position != 0 && position == cycleLength && seen->second == 1)
+            reloadFrames.push_back(Seconds(lastChange, now, frequency));
+        lastChange = now;
         if (position == 0) {
             if (seen->second != 1) continue;  // waiting for frame 1
             firstFrame = now;
@@ -306,6 +340,11 @@ int wmain(int argc, wchar_t** argv) {
                 int(14 - std::strlen(TurnHuesName())), "", 1000 * pass);
     std::printf("  outside the pass               %8.2f ms a frame of CPU time (paint, message pump, reloads)\n",
                 1000 * (cpuPerFrame - pass));
+    if (!reloadFrames.empty() && !otherFrames.empty())
+        std::printf("  the frame after a reload       %8.2f ms on the screen, median of %zu (%.2f ms at most);"
+                    " the others %.2f ms\n",
+                    1000 * Median(reloadFrames), reloadFrames.size(),
+                    1000 * *std::max_element(reloadFrames.begin(), reloadFrames.end()), 1000 * Median(otherFrames));
     if (offSeconds <= 0) return 0;
     if (!off.told) {
         std::fprintf(stderr, "the display power messages did not reach the saver\n");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "KeptMemory.h"
+
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
@@ -56,6 +58,13 @@ private:
     int shift_ = 0, bits_ = 0;
     uint32_t max_ = 0;
 };
+
+// The picture made width x height in the memory it has, where that is kept.
+void SizeImage(PixelImage& image, int width, int height) {
+    ResizeToOverwrite(image.bgra, size_t(width) * height * 4);
+    image.width = width;
+    image.height = height;
+}
 
 void Put(uint8_t* out, uint32_t bgra) {
     out[0] = uint8_t(bgra);
@@ -229,31 +238,41 @@ DecodeResult LocatePixels(const uint8_t* data, size_t size, const Header& h, siz
     return DecodeStatus::Ok;
 }
 
-// Uncompressed and bit-field rows, each `stride` bytes, into the picture.
+// Uncompressed and bit-field rows, each `stride` bytes, into the picture; each
+// pixel is written whole (alpha 0 where the file has none), since the memory
+// may hold an earlier picture. The depth is chosen once a row, not once a pixel.
 void DecodeRows(const uint8_t* pixels, const Header& h, const Palette& palette, PixelImage& image) {
-    const int width = image.width, height = image.height, bpp = h.bitsPerPixel;
+    const int width = image.width, height = image.height;
     const size_t stride = Stride(h);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = pixels + stride * y;
         uint8_t* out = image.Row(h.height < 0 ? y : height - 1 - y);
-        for (int x = 0; x < width; ++x, out += 4) {
-            switch (bpp) {
-                case 1: Put(out, palette[(in[x / 8] >> (7 - x % 8)) & 1]); break;
-                case 4: Put(out, palette[(in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15]); break;
-                case 8: Put(out, palette[in[x]]); break;
-                case 24: out[0] = in[3 * x]; out[1] = in[3 * x + 1]; out[2] = in[3 * x + 2]; break;
-                case 16: {
-                    uint32_t v = U16(in + 2 * x);
-                    out[0] = blue(v); out[1] = green(v); out[2] = red(v);
-                    break;
+        switch (h.bitsPerPixel) {
+            case 1:
+                for (int x = 0; x < width; ++x) Put(out + 4 * x, palette[(in[x / 8] >> (7 - x % 8)) & 1]);
+                break;
+            case 4:
+                for (int x = 0; x < width; ++x) Put(out + 4 * x, palette[(in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15]);
+                break;
+            case 8:
+                for (int x = 0; x < width; ++x) Put(out + 4 * x, palette[in[x]]);
+                break;
+            case 24:
+                for (int x = 0; x < width; ++x, in += 3) Put(out + 4 * x, in[0] | in[1] << 8 | uint32_t(in[2]) << 16);
+                break;
+            case 16:
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t v = U16(in + 2 * x);
+                    Put(out + 4 * x, blue(v) | green(v) << 8 | uint32_t(red(v)) << 16);
                 }
-                case 32: {
-                    uint32_t v = U32(in + 4 * x);
-                    out[0] = blue(v); out[1] = green(v); out[2] = red(v); out[3] = in[4 * x + 3];
-                    break;
+                break;
+            case 32:
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t v = U32(in + 4 * x);
+                    Put(out + 4 * x, blue(v) | green(v) << 8 | uint32_t(red(v)) << 16 | (v & 0xFF000000u));
                 }
-            }
+                break;
         }
     }
 }
@@ -261,8 +280,11 @@ void DecodeRows(const uint8_t* pixels, const Header& h, const Palette& palette, 
 }  // namespace
 
 DecodeResult DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpInfo& info) {
-    image = PixelImage{};
-    if (size == 0) return DecodeStatus::Ok;
+    if (size == 0) {
+        SizeImage(image, 0, 0);
+        info = BmpInfo{};
+        return DecodeStatus::Ok;
+    }
     DecodeResult result = CheckFileHeader(data, size);
     if (result != DecodeStatus::Ok) return result;
 
@@ -287,29 +309,26 @@ DecodeResult DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpI
     if (result != DecodeStatus::Ok) return result;
     const uint8_t* pixels = data + pixelStart;
     const size_t available = size - pixelStart;
-    const bool rle = IsRle(h);
 
-    image.width = width;
-    image.height = height;
-    image.bgra.assign(size_t(width) * height * 4, 0);
+    // Every check is passed before the picture is touched, so that a refused
+    // file leaves it as it was.
+    std::vector<uint8_t> indices;
+    if (IsRle(h)) {
+        indices.assign(size_t(width) * height, 0);
+        if (!DecodeRle(pixels, available, bpp, width, height, indices))
+            return {DecodeStatus::Truncated, "RLE data cut short"};
+    }
+    SizeImage(image, width, height);
     info.bitsPerPixel = bpp;
     info.defaultSixteenBitMasks = bpp == 16 && h.compression == kRgb;
 
-    auto outRow = [&](int fileRow) { return image.Row(topDown ? fileRow : height - 1 - fileRow); };
-
-    if (rle) {
-        std::vector<uint8_t> indices(size_t(width) * height, 0);
-        if (!DecodeRle(pixels, available, bpp, width, height, indices)) {
-            image = PixelImage{};
-            return {DecodeStatus::Truncated, "RLE data cut short"};
-        }
+    if (IsRle(h)) {
         for (int y = 0; y < height; ++y) {
-            uint8_t* out = outRow(y);
+            uint8_t* out = image.Row(topDown ? y : height - 1 - y);
             for (int x = 0; x < width; ++x) Put(out + 4 * x, palette[indices[size_t(y) * width + x]]);
         }
         return DecodeStatus::Ok;
     }
-
     DecodeRows(pixels, h, palette, image);
     return DecodeStatus::Ok;
 }

@@ -15,5 +15,7 @@ struct BmpInfo {
     bool defaultSixteenBitMasks = false;  // 5-5-5
 };
 
-// A 0-byte input is an empty picture (Ok, 0 x 0).
+// A 0-byte input is an empty picture (Ok, 0 x 0). `image` is written only once
+// the data has passed every check, in the memory it has where KeepsMemory
+// keeps it: data that is refused leaves `image` and `info` as they were.
 DecodeResult DecodeBmp(const uint8_t* data, size_t size, PixelImage& image, BmpInfo& info);

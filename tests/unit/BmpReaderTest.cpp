@@ -465,3 +465,65 @@ TEST(BmpReader, BitFieldMasksAreReadFromWhereTheHeaderKeepsThem) {
     }
     EXPECT_EQ(BitFieldBmp(52, 6, false).size(), 66u);
 }
+
+namespace {
+// A picture the decoder is given to decode into: larger than any test picture,
+// its bytes all 0xAB, as memory an earlier picture left.
+PixelImage EarlierPicture() {
+    PixelImage image;
+    image.width = 300;
+    image.height = 200;
+    image.bgra.assign(size_t(image.width) * image.height * 4, 0xAB);
+    return image;
+}
+}  // namespace
+
+TEST(BmpReader, DecodesIntoAnEarlierPictureAsIntoANewOne) {
+    for (const std::string folder : {"good", "bad"}) {
+        for (const std::string& name : ListFolder(folder)) {
+            SCOPED_TRACE(folder + "/" + name);
+            const std::vector<uint8_t> bytes = ReadBytes(kTestPictures + folder + "/" + name);
+            PixelImage fresh;
+            BmpInfo freshInfo;
+            if (DecodeBmp(bytes.data(), bytes.size(), fresh, freshInfo) != DecodeStatus::Ok) continue;
+            PixelImage image = EarlierPicture();
+            const uint8_t* memory = image.bgra.data();
+            BmpInfo info;
+            ASSERT_EQ(DecodeBmp(bytes.data(), bytes.size(), image, info), DecodeStatus::Ok);
+            EXPECT_EQ(image.width, fresh.width);
+            EXPECT_EQ(image.height, fresh.height);
+            EXPECT_EQ(image.bgra, fresh.bgra);  // alpha included: nothing of the earlier picture shows
+            EXPECT_EQ(info.bitsPerPixel, freshInfo.bitsPerPixel);
+            EXPECT_EQ(image.bgra.data(), memory) << "the earlier picture's memory is not used";
+        }
+    }
+}
+
+TEST(BmpReader, RefusedDataLeavesThePictureAsItWas) {
+    std::vector<std::vector<uint8_t>> refused;
+    for (const std::string& name : ListFolder("bad")) refused.push_back(ReadBytes(kTestPictures + "bad/" + name));
+    // Cut off in the RLE data, which is decoded before the picture is written.
+    const std::vector<uint8_t> rle = ReadBytes(kTestPictures + "good/pal8rle.bmp");
+    refused.emplace_back(rle.begin(), rle.end() - 40);
+    {
+        PixelImage fresh;
+        BmpInfo info;
+        ASSERT_EQ(DecodeBmp(refused.back().data(), refused.back().size(), fresh, info), DecodeStatus::Truncated);
+    }
+    refused.push_back({'B', 'M', 0});
+    int refusals = 0;
+    for (size_t k = 0; k < refused.size(); ++k) {
+        SCOPED_TRACE(k);
+        PixelImage image = EarlierPicture();
+        const PixelImage before = image;
+        BmpInfo info;
+        info.bitsPerPixel = 7;
+        if (DecodeBmp(refused[k].data(), refused[k].size(), image, info) == DecodeStatus::Ok) continue;
+        ++refusals;
+        EXPECT_EQ(image.width, before.width);
+        EXPECT_EQ(image.height, before.height);
+        EXPECT_EQ(image.bgra, before.bgra);
+        EXPECT_EQ(info.bitsPerPixel, 7);
+    }
+    EXPECT_GE(refusals, 9);  // seven of the bad files and the two made here
+}

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,30 @@ inline std::vector<std::string> ListFolder(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A file of its own in the temporary folder, removed with the object; Write
+// replaces what it holds.
+class TempFile {
+public:
+    TempFile() : path_(std::filesystem::temp_directory_path() /
+                       ("velorin-test-" + std::to_string(std::random_device{}()) + ".bmp")) {}
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    void Write(const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    void Remove() const {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    std::wstring Name() const { return path_.wstring(); }
+
+private:
+    std::filesystem::path path_;
+};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Exceptions.h"
+#include "KeptMemory.h"
 #include "TextConversion.h"
 
 namespace {
@@ -16,20 +17,24 @@ std::string Narrow(const std::wstring& text) {
     return result;
 }
 
-// Closes the file however the reading ends, a throwing insert included.
+// Closes the file however the reading ends, a throwing resize included.
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using OwnedFile = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
-std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
+void ReadFileContents(const std::wstring& fileName, std::vector<uint8_t>& bytes) {
     OwnedFile file(std::fopen(Narrow(fileName).c_str(), "rb"));
     if (!file) throw EFOpenError(fileName, WideFromUtf8(std::strerror(errno)));
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    return bytes;
+    constexpr size_t kChunk = 65536;
+    size_t total = 0;
+    for (;;) {
+        if (bytes.size() < total + kChunk) bytes.resize(total + kChunk);  // new memory only past its capacity
+        const size_t got = std::fread(bytes.data() + total, 1, kChunk, file.get());
+        total += got;
+        if (got < kChunk) break;
+    }
+    bytes.resize(total);
+    if (!KeepsMemory(bytes.capacity(), total)) bytes.shrink_to_fit();
 }

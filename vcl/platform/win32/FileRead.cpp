@@ -7,6 +7,7 @@
 
 #include "Exceptions.h"
 #include "FsRedirection.h"
+#include "KeptMemory.h"
 #include "SystemError.h"
 
 namespace {
@@ -28,21 +29,18 @@ HANDLE OpenForReading(const std::wstring& fileName) {
 }
 }  // namespace
 
-std::vector<uint8_t> ReadFileContents(const std::wstring& fileName) {
+void ReadFileContents(const std::wstring& fileName, std::vector<uint8_t>& bytes) {
     OwnedHandle file(OpenForReading(fileName));
-    std::vector<uint8_t> bytes;
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-        if (size.QuadPart > 0x7FFFFFFF) throw EOutOfMemory();
-        bytes.resize(size_t(size.QuadPart));
-        DWORD total = 0;
-        while (total < bytes.size()) {
-            DWORD got = 0;
-            if (!::ReadFile(file.get(), bytes.data() + total, DWORD(bytes.size() - total), &got, nullptr) || got == 0)
-                break;
-            total += got;
-        }
-        bytes.resize(total);
+    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0) return ResizeToOverwrite(bytes, 0);
+    if (size.QuadPart > 0x7FFFFFFF) throw EOutOfMemory();
+    ResizeToOverwrite(bytes, size_t(size.QuadPart));
+    DWORD total = 0;
+    while (total < bytes.size()) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), bytes.data() + total, DWORD(bytes.size() - total), &got, nullptr) || got == 0)
+            break;
+        total += got;
     }
-    return bytes;
+    bytes.resize(total);  // a file cut short meanwhile: what there was
 }
