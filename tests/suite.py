@@ -102,22 +102,31 @@ STOPPING = threading.Event()
 
 
 def stop(*_):
+    """Ends what runs, each group asked first, so that its scripts end the servers and
+    displays they started; the workers then end their prefixes' servers."""
     with LOCK:
         STOPPING.set()
-        for process in list(RUNNING):
-            try:
-                os.killpg(process.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        running = list(RUNNING)
+    for process in running:
+        signal_group(process, signal.SIGTERM)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and any(process.poll() is None for process in running):
+        time.sleep(0.1)
+    for process in running:
+        signal_group(process, signal.SIGKILL)
     raise SystemExit(1)
+
+
+def signal_group(process, number):
+    try:
+        os.killpg(process.pid, number)
+    except ProcessLookupError:
+        pass
 
 
 def end_group(process):
     """Ends a process this suite started, with all it started (its own session)."""
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
+    signal_group(process, signal.SIGKILL)
     process.wait()
 
 
@@ -213,10 +222,11 @@ class Worker:
         return self
 
     def __exit__(self, *_):
-        # The 64-bit prefix's server, should a test have ended before it could end it; the
-        # 32-bit one ends with the holder.
-        env = dict(self.environment(), WINEPREFIX=os.path.join(self.folder, "wine-prefix-64"))
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
+        # Both prefixes' servers (the 64-bit one a test may have left running), before
+        # their folders in the temporary folder go.
+        for prefix in ("wine-prefix", "wine-prefix-64"):
+            env = dict(self.environment(), WINEPREFIX=os.path.join(self.folder, prefix))
+            subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
         self.holder.stdin.close()
         try:
             self.holder.wait(120)
