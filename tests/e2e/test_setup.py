@@ -511,7 +511,7 @@ class SetupPages(SetupRuns):
         folder = self.saver_folder(bits, saver_folder)
         pictures = os.path.join(self.root, "Meine Bilder")
         os.makedirs(pictures)
-        write(os.path.join(pictures, "photo.bmp"), OWN_PICTURE)
+        magick("-size", "800x600", "gradient:#d04010-#2060c0", os.path.join(pictures, "photo.jpg"))
         self.setup_process = subprocess.Popen(["wine", setup_beside(package())], cwd=pictures, env=self.envs[bits],
                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL)
@@ -527,6 +527,10 @@ class SetupPages(SetupRuns):
             self.wait_for_text("License Agreement")
             self.press("Return")
             self.wait_for_text("Choose the picture Velorin shows.")
+            page = " ".join(self.texts())
+            self.assertIn("scaled to fill the screen", page)
+            self.assertIn("is kept as it is", page)
+            self.assertIn("Fit the whole picture on black", page)
             # A name the page refuses: its message gives the full path on a line of its own.
             xdotool("type", "--delay", "50", "missing.bmp")
             self.press("Return")
@@ -534,10 +538,10 @@ class SetupPages(SetupRuns):
             self.assertIn(windows_path(os.path.join(pictures, "missing.bmp")).lower(), [m.lower() for m in message])
             self.press("Return")
             self.wait_for_text("Choose the picture Velorin shows.")
-            # A name relative to the folder setup started in.
+            # A photo named relative to the folder setup started in, fitted: the box after Browse.
             self.press("End", *["BackSpace"] * len("missing.bmp"))
-            xdotool("type", "--delay", "50", "photo.bmp")
-            self.press("Return")
+            xdotool("type", "--delay", "50", "photo.jpg")
+            self.press("Tab", "Tab", "space", "Return")
             # The details page stays once the work is done.
             self.wait_for_text("Installation Complete")
             time.sleep(1)  # a page that moves on by itself would have gone by now
@@ -546,7 +550,10 @@ class SetupPages(SetupRuns):
         finally:
             self.setup_process.kill()
             self.setup_process.wait(SETUP_LIMIT)
-        self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), OWN_PICTURE)
+        width, height, _, pixel = bitmap_pixels(read_bytes(os.path.join(folder, "Screensaver.bmp")))
+        self.assertEqual((width, height), SAVER_SIZE)
+        self.assertEqual(pixel(0, 540), (0, 0, 0), "the box to fit was ticked")
+        self.assertGreater(sum(pixel(960, 540)), 100)
         self.assert_registered(bits, folder)
         self.uninstall_quietly(bits)
         self.assert_nothing_of_velorin(bits, folder, programs)
