@@ -17,6 +17,7 @@ from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WI
 from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
                              verify_signature, version)
 from saver import PROBE, bmp24, run, wait_for, windows_path, xdotool
+from test_make_picture import big_png
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
 # Rows: (word size of the prefix, the folder of 32-bit savers, the 32-bit Program Files).
@@ -26,7 +27,8 @@ OWN_PICTURE = bmp24(40, 30, lambda x, y: (7 * x % 256, 200, 9 * y % 256))
 SAVER_SIZE = (1920, 1080)
 SAVER_SIZED = bmp24(*SAVER_SIZE, lambda x, y: (x % 256, 90, y % 256))
 OTHER_SAVER = r"C:\windows\system32\Other Saver.scr"
-EXIT_PICTURE, EXIT_UNCHANGED, EXIT_DOWNGRADE, EXIT_OLD_WINDOWS, EXIT_PICTURE_UNREADABLE = 2, 3, 4, 5, 6
+EXIT_PICTURE, EXIT_UNCHANGED, EXIT_DOWNGRADE, EXIT_OLD_WINDOWS = 2, 3, 4, 5
+EXIT_PICTURE_UNREADABLE, EXIT_PICTURE_TOO_LARGE = 6, 7
 
 
 def magick(*args):
@@ -255,9 +257,12 @@ class Setup(SetupRuns):
         write(text, b"not a picture, whatever its name says\r\n")
         damaged = os.path.join(self.root, "photo.bmp")
         write(damaged, b"\x89PNG\r\n\x1a\n no more of a PNG")
+        too_large = os.path.join(self.root, "panorama.png")
+        write(too_large, big_png(12000, 11185))  # one row more than the most pixels taken
         own = os.path.join(self.root, "own.bmp")
         write(own, SAVER_SIZED)
-        cases = [(text, "a text file named .jpg", EXIT_PICTURE_UNREADABLE),
+        cases = [(too_large, "too large", EXIT_PICTURE_TOO_LARGE),
+                 (text, "a text file named .jpg", EXIT_PICTURE_UNREADABLE),
                  (damaged, "a damaged PNG named .bmp", EXIT_PICTURE_UNREADABLE),
                  (os.path.join(self.root, "missing.jpg"), "missing", EXIT_PICTURE)]
         for bits, saver_folder, programs in self.rows(ROWS):
