@@ -1,6 +1,6 @@
 ; The Windows setup program, made by scripts/package:
 ;   makensis -DVERSION=1.2.3 -DFILES=FOLDER -DREADME=FILE -DICON=Velorin.ico -DOUTFILE=setup.exe [-DSIGN=COMMAND] setup.nsi
-; FILES holds Velorin.scr, Screensaver.bmp and LICENSE as the zip has them;
+; FILES holds Velorin.scr, MakePicture.exe, Screensaver.bmp and LICENSE as the zip has them;
 ; README is the README.txt for setup's users. SIGN, if given, signs a file in
 ; place: it gets the file's name.
 ;
@@ -8,15 +8,18 @@
 ; (SysWOW64 on 64-bit Windows, System32 on 32-bit Windows), README.txt, LICENSE
 ; and the uninstaller in the 32-bit Program Files folder, and makes Velorin the
 ; current user's screen saver on a first install (on an upgrade only while it
-; is). Switches: "/S" installs silently, "/PICTURE=FILE" names a bitmap of the
-; user's own, "/D=FOLDER" (quoted or not) the program folder, "/DOWNGRADE"
-; lets a silent setup replace a newer Velorin.
+; is). Switches: "/S" installs silently, "/PICTURE=FILE" names a picture of the
+; user's own (any that MakePicture.exe reads: it fills the screen, or with
+; "/FIT" lies whole on black), "/D=FOLDER" (quoted or not) the program folder,
+; "/DOWNGRADE" lets a silent setup replace a newer Velorin.
 ;
-; Everything that can fail is checked before the first file is written; a step
+; Everything that can fail is checked before the first file is written (the
+; user's picture is made into a bitmap in the temporary folder first); a step
 ; that fails anyway puts back what was there. Exit codes: 0 installed; 2 the
-; picture is missing or no bitmap; 3 setup could not do its work; 4 a newer
-; Velorin is installed; 5 Windows is older than Vista. Every code but 0 means
-; that nothing was changed.
+; picture is missing or cannot be read; 3 setup could not do its work; 4 a
+; newer Velorin is installed; 5 Windows is older than Vista; 6 no installed
+; codec reads the picture, or it is damaged; 7 the picture is too large. Every
+; code but 0 means that nothing was changed.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -40,6 +43,8 @@ ManifestSupportedOS all
 !define EXIT_UNCHANGED 3
 !define EXIT_DOWNGRADE 4
 !define EXIT_OLD_WINDOWS 5
+!define EXIT_PICTURE_UNREADABLE 6
+!define EXIT_PICTURE_TOO_LARGE 7
 !searchparse "${VERSION}" "" VERSION_MAJOR "." VERSION_MINOR "."
 
 Name "Velorin"
@@ -57,8 +62,11 @@ ShowUninstDetails show
 !endif
 
 Var SaverDir    ; where Velorin.scr goes
-Var Picture     ; a bitmap of the user's own, or empty: keep theirs, else the bundled one
+Var Picture     ; a picture of the user's own, or empty: keep theirs, else the bundled one
+Var Made        ; $PLUGINSDIR\Screensaver.bmp: MakePicture's bitmap of $Picture
+Var Fit         ; 1: the whole picture on black; else it fills the screen
 Var PictureField
+Var FitBox
 Var StartDir    ; the folder setup started in: a picture's relative name is taken from there
 Var Installed   ; the version of the installed Velorin, or empty
 Var WasTheSaver ; 1 when the setting named Velorin before this setup
@@ -230,6 +238,12 @@ Function .onInit
   ${If} ${Errors}
     StrCpy $Picture ""
   ${EndIf}
+  ClearErrors
+  ${GetOptions} $1 "/FIT" $2
+  ${IfNot} ${Errors}
+  ${AndIf} $2 == ""
+    StrCpy $Fit 1
+  ${EndIf}
   ; The installer tool takes /D=FOLDER only unquoted; quoted whole, it is taken here.
   ${WordReplace} $0 '"/D=' '/D="' "+" $1
   ${If} $1 != $0
@@ -266,14 +280,21 @@ Function PicturePage
   ${Else}
     StrCpy $1 "$(PictureBundled)"
   ${EndIf}
-  ${NSD_CreateLabel} 0 0 100% 40u "$(PictureExplain)$\r$\n$\r$\n$1"
+  ${NSD_CreateLabel} 0 0 100% 48u "$(PictureExplain)$\r$\n$\r$\n$1"
   Pop $0
-  ${NSD_CreateText} 0 48u 76% 12u "$Picture"
+  ${NSD_CreateText} 0 52u 76% 12u "$Picture"
   Pop $PictureField
   ${NSD_SetFocus} $PictureField
-  ${NSD_CreateBrowseButton} 78% 47u 22% 14u "$(Browse)"
+  ${NSD_CreateBrowseButton} 78% 51u 22% 14u "$(Browse)"
   Pop $0
   ${NSD_OnClick} $0 BrowsePicture
+  ${NSD_CreateCheckbox} 0 70u 100% 12u "$(PictureFit)"
+  Pop $FitBox
+  ${If} $Fit == 1
+    ${NSD_Check} $FitBox
+  ${EndIf}
+  ${NSD_CreateLabel} 0 86u 100% 36u "$(PictureBitmaps)"
+  Pop $0
   nsDialogs::Show
 FunctionEnd
 
@@ -283,7 +304,7 @@ Function BrowsePicture
   ${If} $0 == ""
     StrCpy $0 "$PICTURES\"
   ${EndIf}
-  nsDialogs::SelectFileDialog open "$0" "$(BitmapFilter)|*.bmp"
+  nsDialogs::SelectFileDialog open "$0" "$(PictureFilter)|*.jpg;*.jpeg;*.jpe;*.jfif;*.png;*.gif;*.tif;*.tiff;*.bmp;*.dib;*.ico;*.jxr;*.wdp;*.heic;*.heif;*.webp|$(AllFiles)|*.*"
   Pop $0
   ${If} $0 != ""
     ${NSD_SetText} $PictureField $0
@@ -292,12 +313,19 @@ FunctionEnd
 
 Function PicturePageLeave
   ${NSD_GetText} $PictureField $Picture
+  ${NSD_GetState} $FitBox $0
+  StrCpy $Fit 0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $Fit 1
+  ${EndIf}
   Call CheckPicture
 FunctionEnd
 
-; A picked file must be a Windows bitmap: it starts with "BM". Its name is made
-; full first, against the folder setup started in. Otherwise the page stays
-; (silently: setup ends with exit code 2, having changed nothing).
+; A picked picture is made into the saver's bitmap, $Made, by MakePicture.exe in
+; the temporary folder: the install step only copies it, and a picture that
+; cannot be made changes nothing. Its name is made full first, against the
+; folder setup started in. When it cannot be made, the page stays (silently:
+; setup ends with the picture's exit code, having changed nothing).
 Function CheckPicture
   ${If} $Picture == ""
     Return
@@ -307,25 +335,48 @@ Function CheckPicture
   ${If} $1 > 0
     StrCpy $Picture $0
   ${EndIf}
-  StrCpy $1 "$(PictureMissing)"
   StrCpy $0 $Picture 1 -1
-  ${If} $0 != "\" ; a folder's name
-  ${AndIf} $0 != "/"
-    ClearErrors
-    FileOpen $0 "$Picture" r
-    ${IfNot} ${Errors}
-      FileReadByte $0 $1
-      FileReadByte $0 $2
-      FileClose $0
-      ${If} "$1 $2" == "66 77"
-        Return
-      ${EndIf}
-      StrCpy $1 "$(PictureNoBitmap)"
+  ${If} $0 == "\" ; a folder's name; quoted, its last backslash would escape the quote
+  ${OrIf} $0 == "/"
+    StrCpy $0 2
+  ${Else}
+    InitPluginsDir
+    StrCpy $Made "$PLUGINSDIR\Screensaver.bmp"
+    ${IfNot} ${FileExists} "$PLUGINSDIR\MakePicture.exe"
+      File "/oname=$PLUGINSDIR\MakePicture.exe" "${FILES}\MakePicture.exe"
+    ${EndIf}
+    Delete "$Made" ; a bitmap of a picture picked before
+    StrCpy $1 ""
+    ${If} $Fit == 1
+      StrCpy $1 "/fit "
+    ${EndIf}
+    nsExec::ExecToStack '"$PLUGINSDIR\MakePicture.exe" $1"$Picture" "$Made"'
+    Pop $0 ; the exit code, or "error" when it did not start
+    Pop $1 ; its message
+    ${If} $0 == 0
+    ${AndIf} ${FileExists} "$Made"
+      Return
     ${EndIf}
   ${EndIf}
+  ; MakePicture's exit codes: 2 no such file, 3 no codec reads it, 4 too large,
+  ; 5 damaged, 6 cannot be read; any other means setup could not do its work.
+  ${Select} $0
+    ${Case2} 2 6
+      StrCpy $1 "$(PictureMissing)"
+      StrCpy $2 ${EXIT_PICTURE}
+    ${Case2} 3 5
+      StrCpy $1 "$(PictureUnreadable)"
+      StrCpy $2 ${EXIT_PICTURE_UNREADABLE}
+    ${Case} 4
+      StrCpy $1 "$(PictureTooLarge)"
+      StrCpy $2 ${EXIT_PICTURE_TOO_LARGE}
+    ${CaseElse}
+      StrCpy $1 "$(PictureNotMade)"
+      StrCpy $2 ${EXIT_UNCHANGED}
+  ${EndSelect}
   MessageBox MB_ICONEXCLAMATION|MB_OK "$1" /SD IDOK
   ${If} ${Silent}
-    SetErrorLevel ${EXIT_PICTURE}
+    SetErrorLevel $2
     Quit
   ${EndIf}
   Abort
@@ -606,7 +657,7 @@ Function InstallPicture
   ${If} $PicturePlan == "own"
     StrCpy $FailedFile "$SaverDir\Screensaver.bmp"
     ClearErrors
-    !insertmacro CopyFile "$Picture" "$SaverDir\Screensaver.bmp"
+    !insertmacro CopyFile "$Made" "$SaverDir\Screensaver.bmp"
     ${If} ${Errors}
       !insertmacro StepFailed "$(CouldNotWrite)"
     ${EndIf}

@@ -1,10 +1,11 @@
 """The setup program, Velorin-<version>-setup.exe, under Wine in a 32-bit and a 64-bit
 prefix, mostly silent (/S): the files, the Apps & features entry and the screen-saver
-setting it makes, the saver started from there, a user's picture kept, an upgrade, a
-relative picture name, a failed step put back, the user's files and choice of saver
+setting it makes, the saver started from there, a user's picture kept, a photo made the
+picture (filled or fitted) or refused, an upgrade, a relative picture name, a failed step put back, the user's files and choice of saver
 left alone, and an uninstall that waits, removes only what setup placed or, failing,
 changes nothing. One case clicks through the pages."""
 import os
+import struct
 import subprocess
 import time
 import unittest
@@ -12,17 +13,38 @@ import unittest
 import zipfile
 
 from installed import DESKTOP, InPrefixes
-from limits import SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
+from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
                              verify_signature, version)
 from saver import PROBE, bmp24, run, wait_for, windows_path, xdotool
+from test_make_picture import big_png
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
 # Rows: (word size of the prefix, the folder of 32-bit savers, the 32-bit Program Files).
 ROWS = [(32, "system32", "Program Files"), (64, "syswow64", "Program Files (x86)")]
 OWN_PICTURE = bmp24(40, 30, lambda x, y: (7 * x % 256, 200, 9 * y % 256))
+# Image1's size in the suite's prefixes (96 dpi): a bitmap of it is placed as it is.
+SAVER_SIZE = (1920, 1080)
+SAVER_SIZED = bmp24(*SAVER_SIZE, lambda x, y: (x % 256, 90, y % 256))
 OTHER_SAVER = r"C:\windows\system32\Other Saver.scr"
 EXIT_PICTURE, EXIT_UNCHANGED, EXIT_DOWNGRADE, EXIT_OLD_WINDOWS = 2, 3, 4, 5
+EXIT_PICTURE_UNREADABLE, EXIT_PICTURE_TOO_LARGE = 6, 7
+
+
+def magick(*args):
+    run(["convert", *map(str, args)], CHECK_LIMIT, check=True)
+
+
+def bitmap_pixels(data):
+    """(width, height, bits a pixel, pixel(x, y) as (r, g, b), y from the top) of a bottom-up 24-bit bitmap."""
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    stride = (width * 3 + 3) & ~3
+
+    def pixel(x, y):
+        at = offset + (height - 1 - y) * stride + 3 * x
+        return data[at + 2], data[at + 1], data[at]
+    return width, height, bits, pixel
 
 
 def write(path, data):
@@ -172,19 +194,19 @@ class Setup(SetupRuns):
             with self.subTest(prefix=bits, case="picked in setup"):
                 self.clean(bits)
                 own = os.path.join(self.root, "Mein Bild %d.bmp" % bits)
-                write(own, OWN_PICTURE)
+                write(own, SAVER_SIZED)
                 self.install(bits, None, "/PICTURE=" + windows_path(own))
-                self.assertEqual(read_bytes(picture), OWN_PICTURE)
+                self.assertEqual(read_bytes(picture), SAVER_SIZED, "a bitmap of the saver's size is placed as it is")
                 self.assert_shows_the_picture(bits, self.assert_registered(bits, folder), own)
                 self.uninstall_quietly(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs)
-                self.assertEqual(read_bytes(own), OWN_PICTURE, "the picked file was touched")
+                self.assertEqual(read_bytes(own), SAVER_SIZED, "the picked file was touched")
 
     def test_a_relative_picture_name_is_taken_from_the_folder_setup_starts_in(self):
         pictures = os.path.join(self.root, "Meine Bilder")
         os.makedirs(os.path.join(pictures, "sub"))
-        write(os.path.join(pictures, "photo.bmp"), OWN_PICTURE)
-        write(os.path.join(pictures, "sub", "other.bmp"), OWN_PICTURE)
+        write(os.path.join(pictures, "photo.bmp"), SAVER_SIZED)
+        write(os.path.join(pictures, "sub", "other.bmp"), SAVER_SIZED)
         cases = [("photo.bmp", 0), (r"sub\other.bmp", 0), (r"..\Meine Bilder\photo.bmp", 0),
                  ("photo.bmp\\", EXIT_PICTURE), ("sub\\", EXIT_PICTURE), ("missing.bmp", EXIT_PICTURE)]
         for bits, saver_folder, programs in self.rows(ROWS):
@@ -194,22 +216,69 @@ class Setup(SetupRuns):
                     self.clean(bits)
                     self.assertEqual(self.setup(bits, setup_beside(package()), "/PICTURE=" + name, cwd=pictures), code)
                     if code == 0:
-                        self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), OWN_PICTURE)
+                        self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), SAVER_SIZED)
                         self.assert_registered(bits, folder)
                         self.uninstall_quietly(bits)
                     self.assert_nothing_of_velorin(bits, folder, programs)
 
-    def test_a_picked_file_that_is_no_bitmap_is_refused(self):
-        not_a_bitmap = os.path.join(self.root, "photo.bmp")
-        write(not_a_bitmap, b"\x89PNG\r\n\x1a\n not a bitmap")
-        cases = [(not_a_bitmap, "no bitmap"), (os.path.join(self.root, "missing.bmp"), "missing")]
+    def test_a_photo_fills_the_screen_or_fits_on_black(self):
+        """A 4:3 JPEG becomes a 24-bit Screensaver.bmp of Image1's size: filled, it covers the
+        bitmap and the saver shows it frame-exact; with /FIT it lies whole between black bands.
+        The uninstaller removes it: the picture setup placed is the one it wrote."""
+        photo = os.path.join(self.root, "Mein Foto.jpg")
+        magick("-size", "800x600", "gradient:#d04010-#2060c0", "-quality", "92", photo)
         for bits, saver_folder, programs in self.rows(ROWS):
-            for path, name in cases:
-                with self.subTest(prefix=bits, case=name):
-                    self.clean(bits)
-                    code = self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(path))
-                    self.assertEqual(code, EXIT_PICTURE)
-                    self.assert_nothing_of_velorin(bits, self.saver_folder(bits, saver_folder), programs)
+            folder = self.saver_folder(bits, saver_folder)
+            picture = os.path.join(folder, "Screensaver.bmp")
+            self.clean(bits)
+            with self.subTest(prefix=bits, placement="fill"):
+                self.install(bits, None, "/PICTURE=" + windows_path(photo))
+                width, height, depth, pixel = bitmap_pixels(read_bytes(picture))
+                self.assertEqual((width, height, depth), SAVER_SIZE + (24,))
+                for x in (0, 100, 960, 1819, 1919):
+                    self.assertGreater(sum(pixel(x, 540)), 100, "filled, (%d, 540) is black" % x)
+                self.assert_shows_the_picture(bits, self.assert_registered(bits, folder), picture)
+            with self.subTest(prefix=bits, placement="fit"):
+                self.install(bits, None, "/PICTURE=" + windows_path(photo), "/FIT")
+                width, height, depth, pixel = bitmap_pixels(read_bytes(picture))
+                self.assertEqual((width, height, depth), SAVER_SIZE + (24,))
+                # 800 x 600 fitted: 1440 x 1080, from x = 240 to 1679.
+                for x in (0, 238, 1681, 1919):
+                    self.assertEqual(pixel(x, 540), (0, 0, 0), "fitted, (%d, 540) is no black band" % x)
+                for x in (242, 960, 1677):
+                    self.assertGreater(sum(pixel(x, 540)), 100, "fitted, (%d, 540) is black" % x)
+            self.uninstall_quietly(bits)
+            self.assert_nothing_of_velorin(bits, folder, programs)
+
+    def test_a_picture_setup_cannot_make_is_refused_and_the_old_one_kept(self):
+        """Over an installed Velorin with a picture of the user's: each is refused with its exit
+        code, and nothing changes."""
+        text = os.path.join(self.root, "photo.jpg")
+        write(text, b"not a picture, whatever its name says\r\n")
+        damaged = os.path.join(self.root, "photo.bmp")
+        write(damaged, b"\x89PNG\r\n\x1a\n no more of a PNG")
+        too_large = os.path.join(self.root, "panorama.png")
+        write(too_large, big_png(12000, 11185))  # one row more than the most pixels taken
+        own = os.path.join(self.root, "own.bmp")
+        write(own, SAVER_SIZED)
+        cases = [(too_large, "too large", EXIT_PICTURE_TOO_LARGE),
+                 (text, "a text file named .jpg", EXIT_PICTURE_UNREADABLE),
+                 (damaged, "a damaged PNG named .bmp", EXIT_PICTURE_UNREADABLE),
+                 (os.path.join(self.root, "missing.jpg"), "missing", EXIT_PICTURE)]
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            self.clean(bits)
+            self.install(bits, None, "/PICTURE=" + windows_path(own))
+            state = self.state(bits, folder, programs)
+            for path, name, code in cases:
+                for fit in ([], ["/FIT"]):
+                    with self.subTest(prefix=bits, case=name, switches=fit):
+                        self.assertEqual(self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(path),
+                                                    *fit), code)
+                        self.assertEqual(self.state(bits, folder, programs), state)
+            self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), SAVER_SIZED)
+            self.uninstall_quietly(bits)
+            self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_a_step_that_fails_puts_back_what_was_there(self):
         """The program folder cannot be made, after the saver and the picture were written: its
@@ -447,7 +516,7 @@ class SetupPages(SetupRuns):
         folder = self.saver_folder(bits, saver_folder)
         pictures = os.path.join(self.root, "Meine Bilder")
         os.makedirs(pictures)
-        write(os.path.join(pictures, "photo.bmp"), OWN_PICTURE)
+        magick("-size", "800x600", "gradient:#d04010-#2060c0", os.path.join(pictures, "photo.jpg"))
         self.setup_process = subprocess.Popen(["wine", setup_beside(package())], cwd=pictures, env=self.envs[bits],
                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL)
@@ -463,6 +532,10 @@ class SetupPages(SetupRuns):
             self.wait_for_text("License Agreement")
             self.press("Return")
             self.wait_for_text("Choose the picture Velorin shows.")
+            page = " ".join(self.texts())
+            self.assertIn("scaled to fill the screen", page)
+            self.assertIn("is kept as it is", page)
+            self.assertIn("Fit the whole picture on black", page)
             # A name the page refuses: its message gives the full path on a line of its own.
             xdotool("type", "--delay", "50", "missing.bmp")
             self.press("Return")
@@ -470,10 +543,10 @@ class SetupPages(SetupRuns):
             self.assertIn(windows_path(os.path.join(pictures, "missing.bmp")).lower(), [m.lower() for m in message])
             self.press("Return")
             self.wait_for_text("Choose the picture Velorin shows.")
-            # A name relative to the folder setup started in.
+            # A photo named relative to the folder setup started in, fitted: the box after Browse.
             self.press("End", *["BackSpace"] * len("missing.bmp"))
-            xdotool("type", "--delay", "50", "photo.bmp")
-            self.press("Return")
+            xdotool("type", "--delay", "50", "photo.jpg")
+            self.press("Tab", "Tab", "space", "Return")
             # The details page stays once the work is done.
             self.wait_for_text("Installation Complete")
             time.sleep(1)  # a page that moves on by itself would have gone by now
@@ -482,7 +555,10 @@ class SetupPages(SetupRuns):
         finally:
             self.setup_process.kill()
             self.setup_process.wait(SETUP_LIMIT)
-        self.assertEqual(read_bytes(os.path.join(folder, "Screensaver.bmp")), OWN_PICTURE)
+        width, height, _, pixel = bitmap_pixels(read_bytes(os.path.join(folder, "Screensaver.bmp")))
+        self.assertEqual((width, height), SAVER_SIZE)
+        self.assertEqual(pixel(0, 540), (0, 0, 0), "the box to fit was ticked")
+        self.assertGreater(sum(pixel(960, 540)), 100)
         self.assert_registered(bits, folder)
         self.uninstall_quietly(bits)
         self.assert_nothing_of_velorin(bits, folder, programs)
