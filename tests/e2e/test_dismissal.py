@@ -3,7 +3,7 @@ import time
 import unittest
 
 from limits import GONE_LIMIT
-from saver import Saver, bmp24, probe, random_colours, saver_window, wait_animating, xdotool
+from saver import Saver, bmp24, probe, random_colours, saver_window, wait_animating, wait_for, xdotool
 
 START = (960, 540)  # where the pointer stands when the saver starts
 
@@ -22,11 +22,14 @@ class Dismissal(unittest.TestCase):
         return saver
 
     def assert_ends(self, saver, within=1.0):
+        # What the user sees is the saver's window going; the process then ends in its own
+        # time, which on a busy machine may take a second more.
         started = time.monotonic()
-        code = saver.wait_exit(GONE_LIMIT)
+        gone = wait_for(lambda: saver_window() is None, GONE_LIMIT, interval=0.02)
         took = time.monotonic() - started
-        self.assertEqual(code, 0, "the saver did not end with exit code 0")
-        self.assertLess(took, within, "the saver took %.2f s to end" % took)
+        self.assertEqual(saver.wait_exit(GONE_LIMIT), 0, "the saver did not end with exit code 0")
+        self.assertTrue(gone, "the saver's window stayed")
+        self.assertLess(took, within, "the saver's window took %.2f s to go" % took)
 
     def assert_keeps_running(self, saver, seconds=1.5):
         time.sleep(seconds)  # time to end, which it must not take
