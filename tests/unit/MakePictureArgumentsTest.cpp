@@ -16,7 +16,7 @@ TEST(MakePictureArguments, PictureOutputAndSwitches) {
         {{L"/fit", L"/Fill", L"a.png"}, L"a.png", L"", Placement::Fill, false, false},  // the last one holds
         {{L"/?"}, L"", L"", Placement::Fill, true, false},
         {{L"a.png", L"/help"}, L"", L"", Placement::Fill, true, false},
-        {{L"/tmp/a.png"}, L"/tmp/a.png", L"", Placement::Fill, false, false},  // a path, not a switch
+        {{L"/pictures/holiday.png"}, L"/pictures/holiday.png", L"", Placement::Fill, false, false},  // a path, not a switch
         {{}, L"", L"", Placement::Fill, false, true},
         {{L"/fit"}, L"", L"", Placement::Fit, false, true},
         {{L"a.png", L"b.bmp", L"c.bmp"}, L"", L"", Placement::Fill, false, true},
