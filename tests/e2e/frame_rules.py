@@ -1,11 +1,11 @@
-"""The frame rules as the saver is built with them, read from source/FrameRules.h,
+"""The frame rules as the saver is built with them, read from pixels/FrameRules.h,
 their one definition: the reload period and the frame-rate ceiling."""
 import os
 import re
 
 from paths import ROOT
 
-HEADER = os.path.join(ROOT, "source", "FrameRules.h")
+HEADER = os.path.join(ROOT, "pixels", "FrameRules.h")
 
 
 def read_constants(text):
