@@ -1,8 +1,11 @@
 """Reads the resources of a Windows program (a PE file) as Windows shows them: the
-version resource's numbers and strings, and strings of the string table."""
+version resource's numbers and strings, strings of the string table, and the
+program's own manifest."""
 import struct
+import xml.etree.ElementTree as ElementTree
 
-RT_STRING, RT_VERSION = 6, 16
+RT_STRING, RT_VERSION, RT_MANIFEST = 6, 16, 24
+CREATEPROCESS_MANIFEST_RESOURCE_ID = 1
 
 
 def _resources(pe_bytes):
@@ -88,3 +91,13 @@ def string(pe_bytes, string_id):
             return block[at + 2:at + 2 + 2 * length].decode("utf-16-le") if length else None
         at += 2 + 2 * length
     return None
+
+
+def manifest_identity(pe_bytes):
+    """(name, version) of the assembly the program's manifest describes: the
+    assemblyIdentity directly under its root, not those of its dependencies."""
+    data = _resources(pe_bytes)[(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID)]
+    root = ElementTree.fromstring(data)
+    identity = root.find("{urn:schemas-microsoft-com:asm.v1}assemblyIdentity")
+    assert identity is not None, "the manifest names no assembly of its own"
+    return identity.get("name"), identity.get("version")

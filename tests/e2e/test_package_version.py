@@ -7,10 +7,16 @@ import pe_resources
 from release_package import OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, version
 
 
+# The programs the zip carries, and the assembly each one's manifest names.
+PROGRAMS = [("Velorin.scr", "Velorin"), ("MakePicture.exe", "Velorin.MakePicture")]
+
+
 class Version(unittest.TestCase):
     """The project VERSION in CMakeLists.txt is the one source of the version: the zip's
-    and the setup program's names, README.txt, and the version resources of
-    Velorin.scr and the setup program. Rows: the sources as they are, and a copy set to 1.2.3."""
+    and the setup program's names, README.txt, the version resources of Velorin.scr,
+    MakePicture.exe and the setup program, and the manifests of Velorin.scr and
+    MakePicture.exe (the setup program's is the installer system's own, naming its
+    stub). Rows: the sources as they are, and a copy set to 1.2.3."""
 
     def rows(self):
         return [(version(), package()), (OTHER_VERSION, other_version_package())]
@@ -22,10 +28,13 @@ class Version(unittest.TestCase):
                 self.assertEqual(os.path.basename(zip_path), "Velorin-%s-win32.zip" % number)
                 with zipfile.ZipFile(zip_path) as z:
                     self.assertIn("Velorin %s" % number, z.read("README.txt").decode("utf-8-sig"))
-                    file_version, product_version, strings = pe_resources.version_info(z.read("Velorin.scr"))
-                self.assertEqual((file_version, product_version), (numbers, numbers))
-                self.assertEqual(strings["FileVersion"], "%s.0" % number)
-                self.assertEqual(strings["ProductVersion"], number)
+                    programs = [(name, assembly, z.read(name)) for name, assembly in PROGRAMS]
+                for name, assembly, program in programs:
+                    file_version, product_version, strings = pe_resources.version_info(program)
+                    self.assertEqual((file_version, product_version), (numbers, numbers), name)
+                    self.assertEqual(strings["FileVersion"], "%s.0" % number, name)
+                    self.assertEqual(strings["ProductVersion"], number, name)
+                    self.assertEqual(pe_resources.manifest_identity(program), (assembly, "%s.0" % number), name)
                 setup = setup_beside(zip_path)
                 self.assertEqual(os.path.basename(setup), "Velorin-%s-setup.exe" % number)
                 file_version, product_version, strings = pe_resources.version_info(read_bytes(setup))
