@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Application.h"
@@ -10,30 +12,36 @@
 #include "PowerSetting.h"
 
 namespace {
+// The handlers that ran, in order, each by its name (a key with its code:
+// "FormKeyDown 65"); compared whole, so that an event in the wrong place or
+// one too many fails as a missing one does.
+using Events = std::vector<std::string>;
+
 class TTestForm : public TForm {
 public:
     TTestForm() : TForm(L"TTestForm") {}
     TImage* Image1 = nullptr;
     TLabel* Label1 = nullptr;
     TTimer* Timer1 = nullptr;
-    int creates = 0, activations = 0, keys = 0, enters = 0, leaves = 0, ticks = 0;
-    uint16_t lastKey = 0;
+
+    // The events since the last call.
+    Events Take() { return std::exchange(events_, {}); }
 
 protected:
     void Publish(TPublisher& p) override {
         p.Component("Image1", Image1);
         p.Component("Label1", Label1);
         p.Component("Timer1", Timer1);
-        p.Event("FormCreate", [this](TObject*) { ++creates; });
-        p.Event("FormActivate", [this](TObject*) { ++activations; });
         p.KeyEvent("FormKeyDown", [this](TObject*, uint16_t& key, TShiftState) {
-            ++keys;
-            lastKey = key;
+            events_.push_back("FormKeyDown " + std::to_string(key));
         });
-        p.Event("Label1MouseEnter", [this](TObject*) { ++enters; });
-        p.Event("Label1MouseLeave", [this](TObject*) { ++leaves; });
-        p.Event("Timer1Timer", [this](TObject*) { ++ticks; });
+        for (const char* name : {"FormCreate", "FormActivate", "Image1MouseEnter", "Image1MouseLeave",
+                                 "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"})
+            p.Event(name, [this, name](TObject*) { events_.push_back(name); });
     }
+
+private:
+    Events events_;
 };
 
 LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
@@ -50,8 +58,10 @@ protected:
     void SetUp() override {
         form.Create();
         window = form.Handle();
+        EXPECT_EQ(form.Take(), Events{"FormCreate"});
     }
     void Move(int x, int y) { SendMessageW(window, WM_MOUSEMOVE, 0, At(x, y)); }
+    void Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { SendMessageW(window, message, wParam, lParam); }
 
     TTestForm form;
     HWND window = nullptr;
@@ -70,14 +80,11 @@ TEST_F(Forms, LayoutMakesComponentsAndBindsFields) {
 }
 
 TEST_F(Forms, CreationAndTheFirstActivationRunTheirHandlersOnce) {
-    EXPECT_EQ(form.creates, 1);
-    EXPECT_EQ(form.activations, 0);
-    SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    EXPECT_EQ(form.activations, 0);
-    for (WPARAM state : {WA_ACTIVE, WA_INACTIVE, WA_CLICKACTIVE, WA_ACTIVE})
-        SendMessageW(window, WM_ACTIVATE, state, 0);
-    EXPECT_EQ(form.activations, 1);
-    EXPECT_EQ(form.creates, 1);
+    // SetUp took the creation's event.
+    Send(WM_ACTIVATE, WA_INACTIVE);
+    EXPECT_EQ(form.Take(), Events{});
+    for (WPARAM state : {WA_ACTIVE, WA_INACTIVE, WA_CLICKACTIVE, WA_ACTIVE}) Send(WM_ACTIVATE, state);
+    EXPECT_EQ(form.Take(), Events{"FormActivate"});
 }
 
 TEST_F(Forms, EveryKeyButTabAloneReachesTheHandler) {
@@ -92,68 +99,99 @@ TEST_F(Forms, EveryKeyButTabAloneReachesTheHandler) {
         {WM_SYSKEYDOWN, VK_TAB, VK_MENU, true},
     };
     for (const Case& c : cases) {
-        form.keys = 0;
         if (c.modifier) SetKeyDown(c.modifier, true);
-        SendMessageW(window, c.message, c.key, 1);
+        Send(c.message, c.key, 1);
         if (c.modifier) SetKeyDown(c.modifier, false);
-        EXPECT_EQ(form.keys, c.reaches ? 1 : 0) << "key " << c.key << " with " << c.modifier;
-        if (c.reaches) {
-            EXPECT_EQ(form.lastKey, c.key);
-        }
+        EXPECT_EQ(form.Take(), c.reaches ? Events{"FormKeyDown " + std::to_string(c.key)} : Events{})
+            << "key " << c.key << " with " << c.modifier;
     }
 }
 
-TEST_F(Forms, PointerLeaveFiresWhenAnotherControlOrNothingIsUnderThePointer) {
-    Move(60, 50);
-    EXPECT_EQ(form.enters, 1);
-    Move(79, 69);  // still inside: 50..79, 40..69
-    EXPECT_EQ(form.enters, 1);
-    EXPECT_EQ(form.leaves, 0);
-    Move(80, 50);  // over Image1
-    EXPECT_EQ(form.leaves, 1);
-    Move(55, 45);
-    EXPECT_EQ(form.enters, 2);
-    SendMessageW(window, WM_MOUSELEAVE, 0, 0);  // out of the window
-    EXPECT_EQ(form.leaves, 2);
-    Move(10, 10);
-    EXPECT_EQ(form.leaves, 2);
+// Label1 (50..79, 40..69) lies over Image1, which fills the form.
+TEST_F(Forms, TheControlLeftHearsOfItBeforeTheControlEntered) {
+    struct Step { const char* what; int x, y; Events events; };
+    const Step steps[] = {
+        {"onto Image1", 10, 10, {"Image1MouseEnter"}},
+        {"onto Label1", 60, 50, {"Image1MouseLeave", "Label1MouseEnter"}},
+        {"still on Label1", 79, 69, {}},
+        {"back onto Image1", 80, 50, {"Label1MouseLeave", "Image1MouseEnter"}},
+        {"still on Image1", 150, 90, {}},
+        {"onto Label1 again", 55, 45, {"Image1MouseLeave", "Label1MouseEnter"}},
+    };
+    for (const Step& step : steps) {
+        Move(step.x, step.y);
+        EXPECT_EQ(form.Take(), step.events) << step.what;
+    }
+    Send(WM_MOUSELEAVE);  // out of the window
+    EXPECT_EQ(form.Take(), Events{"Label1MouseLeave"});
+    Send(WM_MOUSELEAVE);
+    EXPECT_EQ(form.Take(), Events{}) << "nothing is left twice";
 }
 
 TEST_F(Forms, AHeldButtonKeepsThePointerWithTheControl) {
     Move(60, 50);
-    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));
     Move(150, 90);
     Move(5, 5);
-    EXPECT_EQ(form.leaves, 0);
-    SendMessageW(window, WM_LBUTTONUP, 0, At(5, 5));
-    EXPECT_EQ(form.leaves, 0);
+    Send(WM_LBUTTONUP, 0, At(5, 5));
+    EXPECT_EQ(form.Take(), Events{"Label1MouseEnter"});
     Move(6, 6);  // the first report after the release
-    EXPECT_EQ(form.leaves, 1);
+    EXPECT_EQ(form.Take(), (Events{"Label1MouseLeave", "Image1MouseEnter"}));
 }
 
 TEST_F(Forms, TheSecondPressOfADoubleClickKeepsThePointerWithTheControl) {
     Move(60, 50);
-    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));
-    SendMessageW(window, WM_LBUTTONUP, 0, At(60, 50));
-    SendMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, At(60, 50));
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));
+    Send(WM_LBUTTONUP, 0, At(60, 50));
+    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, At(60, 50));
     Move(150, 90);
-    EXPECT_EQ(form.leaves, 0);
-    SendMessageW(window, WM_LBUTTONUP, 0, At(150, 90));
+    EXPECT_EQ(form.Take(), Events{"Label1MouseEnter"});
+    Send(WM_LBUTTONUP, 0, At(150, 90));
     Move(151, 91);
-    EXPECT_EQ(form.leaves, 1);
+    EXPECT_EQ(form.Take(), (Events{"Label1MouseLeave", "Image1MouseEnter"}));
 }
 
 TEST_F(Forms, ADisabledWindowTracksNoLeave) {
     Move(60, 50);
+    EXPECT_EQ(form.Take(), Events{"Label1MouseEnter"});
     EnableWindow(window, FALSE);
-    SendMessageW(window, WM_MOUSELEAVE, 0, 0);  // as when a report opens over the pointer
+    Send(WM_MOUSELEAVE);  // as when a report opens over the pointer
     Move(150, 90);
-    EXPECT_EQ(form.leaves, 0);
+    EXPECT_EQ(form.Take(), Events{});
     EnableWindow(window, TRUE);
     Move(61, 51);  // back inside the square: nothing has left
-    EXPECT_EQ(form.leaves, 0);
+    EXPECT_EQ(form.Take(), Events{});
     Move(150, 90);
-    EXPECT_EQ(form.leaves, 1);
+    EXPECT_EQ(form.Take(), (Events{"Label1MouseLeave", "Image1MouseEnter"}));
+}
+
+// Sent or posted and pumped, each message's event comes in the message's turn.
+TEST_F(Forms, EventsComeInTheOrderOfTheirMessages) {
+    form.Timer1->SetEnabled(false);  // no tick between them
+    const Events expected{"FormActivate", "FormKeyDown 65", "Label1MouseEnter", "FormKeyDown 27",
+                          "Label1MouseLeave", "Image1MouseEnter", "FormKeyDown 13"};
+    auto deliver = [&](auto put) {
+        put(WM_ACTIVATE, WA_ACTIVE, 0);
+        put(WM_KEYDOWN, 'A', 1);
+        put(WM_MOUSEMOVE, 0, At(60, 50));
+        put(WM_KEYDOWN, VK_ESCAPE, 1);
+        put(WM_MOUSEMOVE, 0, At(150, 90));
+        put(WM_KEYDOWN, VK_RETURN, 1);
+    };
+    deliver([&](UINT message, WPARAM wParam, LPARAM lParam) { Send(message, wParam, lParam); });
+    EXPECT_EQ(form.Take(), expected) << "sent";
+
+    DestroyWindow(window);  // a window afresh: unhovered, its activation not yet seen
+    TTestForm posted;
+    posted.Create();
+    posted.Timer1->SetEnabled(false);
+    HWND postedWindow = posted.Handle();
+    deliver([&](UINT message, WPARAM wParam, LPARAM lParam) { PostMessageW(postedWindow, message, wParam, lParam); });
+    Application->ProcessMessages();
+    Events createdThenExpected{"FormCreate"};
+    createdThenExpected.insert(createdThenExpected.end(), expected.begin(), expected.end());
+    EXPECT_EQ(posted.Take(), createdThenExpected) << "posted and pumped";
+    DestroyWindow(postedWindow);
 }
 
 namespace {
@@ -187,7 +225,7 @@ TEST_F(Forms, FullScreenAnswersTheRequestToStartAScreenSaverEmbeddedLeavesIt) {
         SCOPED_TRACE(c.what);
         SetParent(window, c.embedded ? host : nullptr);
         commandsSeen.clear();
-        SendMessageW(window, WM_SYSCOMMAND, c.command, 0);
+        Send(WM_SYSCOMMAND, c.command);
         EXPECT_EQ(commandsSeen, c.reachesDefault ? std::vector<WPARAM>{c.command} : std::vector<WPARAM>{});
     }
     UnhookWindowsHookEx(hook);
@@ -201,12 +239,13 @@ TEST_F(Forms, TimerTicksInTheMessagePump) {
         Application->ProcessMessages();
         Sleep(5);
     }
-    EXPECT_GE(form.ticks, 3);
+    const Events ticks = form.Take();
+    EXPECT_GE(ticks.size(), 3u);
+    EXPECT_EQ(ticks, Events(ticks.size(), "Timer1Timer"));
     form.Timer1->SetEnabled(false);
-    int ticks = form.ticks;
     until = GetTickCount() + 200;
     while (GetTickCount() < until) Application->ProcessMessages();
-    EXPECT_EQ(form.ticks, ticks);
+    EXPECT_EQ(form.Take(), Events{});
 }
 
 TEST_F(Forms, ADestroyedWindowIsCreatedAnewHidden) {
@@ -288,12 +327,12 @@ TEST(FormCreation, ABrushTheSystemCannotMakeIsReportedAndNothingIsCreated) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), L"Pinsel konnte nicht erzeugt werden. Zu wenig Systemressourcen");
         }
-        EXPECT_EQ(form.creates, 0);
+        EXPECT_EQ(form.Take(), Events{});
         EXPECT_EQ(form.Timer1, nullptr) << "no component read";
     }
     TTestForm form;  // the brushes given back
     EXPECT_NO_THROW(form.Create());
-    EXPECT_EQ(form.creates, 1);
+    EXPECT_EQ(form.Take(), Events{"FormCreate"});
 }
 
 namespace {
@@ -305,7 +344,8 @@ public:
 protected:
     void Publish(TPublisher& p) override {
         if (lacking_ != "FormKeyDown") p.KeyEvent("FormKeyDown", [](TObject*, uint16_t&, TShiftState) {});
-        for (const char* name : {"FormCreate", "FormActivate", "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"})
+        for (const char* name : {"FormCreate", "FormActivate", "Image1MouseEnter", "Image1MouseLeave",
+                                 "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"})
             if (lacking_ != name) p.Event(name, [](TObject*) {});
     }
 
@@ -315,8 +355,8 @@ private:
 }  // namespace
 
 TEST(FormLayout, AHandlerTheFormDoesNotPublishIsReportedByName) {
-    for (const char* lacking :
-         {"FormCreate", "FormActivate", "FormKeyDown", "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"}) {
+    for (const char* lacking : {"FormCreate", "FormActivate", "FormKeyDown", "Image1MouseEnter", "Image1MouseLeave",
+                                "Label1MouseEnter", "Label1MouseLeave", "Timer1Timer"}) {
         TFormLackingAHandler form(lacking);
         std::wstring name(lacking, lacking + std::char_traits<char>::length(lacking));
         try {
