@@ -1,6 +1,6 @@
 // The saver window TForm6: its handlers and the frame loop Proggy. How the
 // pixels, the frame pace and the events flow through them, and where each part
-// runs, is told once, in the README's "How it runs".
+// runs, is told once, in docs/architecture.md, "How it runs".
 #include "Unit6.h"
 
 #include "Application.h"
