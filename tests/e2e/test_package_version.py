@@ -1,9 +1,11 @@
 """The version the package and the programs in it carry, and the names the saver gives itself."""
 import os
+import re
 import unittest
 import zipfile
 
 import pe_resources
+from paths import ROOT
 from release_package import OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, version
 
 
@@ -40,6 +42,12 @@ class Version(unittest.TestCase):
                 file_version, product_version, strings = pe_resources.version_info(read_bytes(setup))
                 self.assertEqual((file_version, product_version), (numbers, numbers))
                 self.assertEqual(strings["ProductVersion"], number)
+
+    def test_the_changelog_tells_of_this_version_first(self):
+        with open(os.path.join(ROOT, "CHANGELOG.md"), encoding="utf-8") as f:
+            versions = re.findall(r"^## (\S+)", f.read(), re.MULTILINE)
+        self.assertTrue(versions, "CHANGELOG.md names no version")
+        self.assertEqual(versions[0], version(), "CHANGELOG.md's latest entry is not the project VERSION's")
 
     def test_the_saver_names_itself(self):
         with zipfile.ZipFile(package()) as z:
