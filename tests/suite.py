@@ -321,10 +321,10 @@ class Worker:
         return self
 
     def __exit__(self, *_):
-        # Both prefixes' servers (the 64-bit one a test may have left running), before
-        # their folders in the temporary folder go.
-        for prefix in ("wine-prefix", "wine-prefix-64"):
-            env = dict(self.environment(), WINEPREFIX=os.path.join(self.folder, prefix))
+        # Every prefix's server (the 64-bit one a test may have left running, the one
+        # scripts/run-saver made), before the folders in the temporary folder go.
+        for prefix in prefixes_in(self.folder):
+            env = dict(self.environment(), WINEPREFIX=prefix)
             subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=60)
         self.holder.stdin.close()
         try:
@@ -332,7 +332,24 @@ class Worker:
         except subprocess.TimeoutExpired:
             end_group(self.holder)
         RUNNING.discard(self.holder)
-        remove_tree(self.tmp)
+        tidy_worker_folder(self.folder)
+
+
+# What a worker's folder keeps for the next run: the prefixes the units phase makes.
+# The rest (the temporary folder, screenshots, the prefix scripts/run-saver makes
+# as a user's) goes when the worker ends.
+KEPT_PREFIXES = ("wine-prefix", "wine-prefix-64", "wine-prefix-small-screen")
+
+
+def prefixes_in(folder):
+    return [os.path.join(folder, name) for name in sorted(os.listdir(folder))
+            if os.path.isfile(os.path.join(folder, name, "system.reg"))] if os.path.isdir(folder) else []
+
+
+def tidy_worker_folder(folder):
+    for name in os.listdir(folder):
+        if name not in KEPT_PREFIXES:
+            remove_tree(os.path.join(folder, name))
 
     def environment(self, prefixes=None):
         env = {name: value for name, value in os.environ.items() if name not in ("WINEARCH", "VELORIN_PASS")}

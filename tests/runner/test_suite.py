@@ -208,6 +208,39 @@ class Jobs(InLogs):
                 self.assertEqual([step.name for step in steps if not step.passed], failed)
 
 
+class WorkerFolder(InLogs):
+    def test_a_worker_keeps_only_the_prefixes_of_the_next_run(self):
+        worker = os.path.join(self.folder, "worker-1")
+        made = ["wine-prefix", "wine-prefix-64", "wine-prefix-run-saver", "wine-prefix-small-screen",
+                "screenshots", "tmp"]
+        for name in made:
+            os.makedirs(os.path.join(worker, name))
+            with open(os.path.join(worker, name, "system.reg" if "prefix" in name else "frame-1.png"), "w"):
+                pass
+        self.assertEqual(suite.prefixes_in(worker), [os.path.join(worker, name) for name in made[:4]])
+        suite.tidy_worker_folder(worker)
+        self.assertEqual(sorted(os.listdir(worker)), ["wine-prefix", "wine-prefix-64", "wine-prefix-small-screen"])
+
+
+class Clean(InLogs):
+    def test_clean_removes_what_runs_keep_and_leaves_the_builds(self):
+        kept = ["build/native/portable_tests", "build/win32/Velorin.scr", "build/sanitize/portable_tests",
+                "build/fuzz/findings/FuzzBmp-crash-1", "build/wine-prefix-screenshots/system.reg"]
+        removed = ["build/test-workers/worker-1/wine-prefix/user.reg", "build/test-logs/durations.json",
+                   "build/wine-prefix/user.reg", "build/wine-prefix-64/user.reg", "build/e2e-tmp/velorin-e2e-1/a",
+                   "build/wine-prefix-run-saver/user.reg", "build/screenshots/frame-1.png",
+                   "build/package-test-dist/Velorin-1.0-win32.zip", "build/fuzz/corpus-FuzzBmp/1"]
+        for name in kept + removed:
+            os.makedirs(os.path.dirname(os.path.join(self.folder, name)), exist_ok=True)
+            open(os.path.join(self.folder, name), "w").close()
+        os.makedirs(os.path.join(self.folder, "scripts"))
+        shutil.copy(os.path.join(suite.ROOT, "scripts", "run-tests"), os.path.join(self.folder, "scripts"))
+        done = subprocess.run([os.path.join(self.folder, "scripts", "run-tests"), "--clean"], capture_output=True,
+                              text=True, timeout=LIMIT)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual([name for name in kept + removed if os.path.exists(os.path.join(self.folder, name))], kept)
+
+
 class Phases(InLogs):
     def phases(self, **phases):
         return mock.patch.dict(suite.PHASES, phases, clear=True)
