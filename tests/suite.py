@@ -266,7 +266,13 @@ def units_phase(workers):
         ctest_step("unit-wine", "build/win32", ". scripts/lib && velorin_own_prefix && . scripts/virtual-display && "
                                                "velorin_serve_prefix && "),
     ] + prepare_steps(workers)
-    return run_side_by_side(steps, len(steps))
+    done = run_side_by_side(steps, len(steps))
+    # Each native test's time, for the shards' dealing (tests/unit/durations.json).
+    if done[0].passed:
+        with open(os.path.join(LOGS, "unit-durations.json"), "w") as f:
+            json.dump({name: round(seconds, 3) for seconds, name in sorted(done[0].times, key=lambda t: t[1])},
+                      f, indent=1)
+    return done
 
 
 def fuzz_phase(_):

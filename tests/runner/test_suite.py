@@ -241,6 +241,26 @@ class Clean(InLogs):
         self.assertEqual([name for name in kept + removed if os.path.exists(os.path.join(self.folder, name))], kept)
 
 
+class Shards(unittest.TestCase):
+    def test_shards_are_dealt_by_time_and_run_every_test_once(self):
+        import fnmatch
+        import unit_shards
+        seconds = {"Slow.A": 20.0, "Slow.B": 12.0, "Mid.C": 7.0, "Mid.D": 6.0, "Quick.E": 1.0, "Quick.F": 0.5}
+        shards, totals = unit_shards.deal(seconds, 3)
+        self.assertEqual(shards, [["Slow.A"], ["Slow.B", "Quick.E", "Quick.F"], ["Mid.C", "Mid.D"]])
+        self.assertEqual(max(totals), 20.0)  # dealt by index: 26 s (A and D)
+        tests = list(seconds) + ["New.NotTimedYet"]
+
+        def runs(gtest_filter):
+            if gtest_filter.startswith("-"):
+                return [test for test in tests if not any(fnmatch.fnmatchcase(test, pattern)
+                                                          for pattern in gtest_filter[1:].split(":"))]
+            return [test for test in tests if test in gtest_filter.split(":")]
+        ran = [test for gtest_filter in unit_shards.filters(seconds, 3) for test in runs(gtest_filter)]
+        self.assertEqual(sorted(ran), sorted(tests), "a test ran twice or not at all")
+        self.assertEqual(len(unit_shards.filters({"Only.One": 1.0}, 4)), 1, "an empty shard")
+
+
 class Phases(InLogs):
     def phases(self, **phases):
         return mock.patch.dict(suite.PHASES, phases, clear=True)
