@@ -422,7 +422,9 @@ def durations():
 
 
 def record_durations(jobs):
-    known = durations()
+    """The times of the jobs that passed, beside those recorded for today's other tests."""
+    today = {job.name for kind in discover_jobs() for job in kind}
+    known = {name: seconds for name, seconds in durations().items() if name in today}
     known.update({job.name: round(job.step.seconds, 1) for job in jobs if job.step and job.step.passed})
     with open(os.path.join(LOGS, "durations.json"), "w") as f:
         json.dump(dict(sorted(known.items())), f, indent=1)
@@ -434,6 +436,9 @@ def run_jobs(jobs, workers, worker_kind=None):
     could run is one too."""
     known = durations()
     queue = sorted(jobs, key=lambda job: -known.get(job.name, UNTIMED_SECONDS))
+    untimed = [job.name for job in jobs if job.name not in known]
+    if untimed:
+        say("   not timed yet, first as %d s each: %s" % (UNTIMED_SECONDS, ", ".join(untimed)))
     lock = threading.Lock()
     broken = []
 
