@@ -340,6 +340,14 @@ class Worker:
         RUNNING.discard(self.holder)
         tidy_worker_folder(self.folder)
 
+    def environment(self, prefixes=None):
+        env = {name: value for name, value in os.environ.items() if name not in ("WINEARCH", "VELORIN_PASS")}
+        env.update(DISPLAY=self.display, WINEPREFIX=os.path.join(self.folder, "wine-prefix"), VELORIN_OWN_PREFIX="1",
+                   WINEDEBUG="-all", VELORIN_TEST_FOLDER=self.folder, TMPDIR=self.tmp, VELORIN_PACKAGES_BUILT="1")
+        if prefixes:
+            env["VELORIN_TEST_PREFIXES"] = prefixes
+        return env
+
 
 # What a worker's folder keeps for the next run: the prefixes the units phase makes.
 # The rest (the temporary folder, screenshots, the prefix scripts/run-saver makes
@@ -356,14 +364,6 @@ def tidy_worker_folder(folder):
     for name in os.listdir(folder):
         if name not in KEPT_PREFIXES:
             remove_tree(os.path.join(folder, name))
-
-    def environment(self, prefixes=None):
-        env = {name: value for name, value in os.environ.items() if name not in ("WINEARCH", "VELORIN_PASS")}
-        env.update(DISPLAY=self.display, WINEPREFIX=os.path.join(self.folder, "wine-prefix"), VELORIN_OWN_PREFIX="1",
-                   WINEDEBUG="-all", VELORIN_TEST_FOLDER=self.folder, TMPDIR=self.tmp, VELORIN_PACKAGES_BUILT="1")
-        if prefixes:
-            env["VELORIN_TEST_PREFIXES"] = prefixes
-        return env
 
 
 def remove_tree(folder):

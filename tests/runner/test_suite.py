@@ -125,7 +125,8 @@ class SlowOutput(io.StringIO):
 
 
 class FakeWorker:
-    """A worker without a display, or (`broken`) one that cannot start its display."""
+    """A worker without a display, or (`broken`) one that cannot start its display: what
+    the jobs use of a real one (test_the_real_worker_has_what_the_fake_has)."""
     broken = ()
 
     def __init__(self, number):
@@ -187,6 +188,10 @@ class Jobs(InLogs):
         self.assertEqual([step.name for step in failed], ["worker-1"])
         self.assertIn("no virtual display started", suite.tail(failed[0].log))
         self.assertTrue(all(job.step and job.step.passed for job in jobs), "a job was left out")
+
+    def test_the_real_worker_has_what_the_fake_has(self):
+        for name in ("__enter__", "__exit__", "environment"):
+            self.assertTrue(callable(getattr(suite.Worker, name, None)), name)
 
     def test_jobs_no_worker_could_run_fail(self):
         jobs = [self.job("test_passes"), self.job("test_skips")]
