@@ -161,8 +161,9 @@ def unittest_count(text):
     return (int(ran[-1]) if ran else 0), (int(skipped[-1]) if skipped else 0), []
 
 
-# Progress lines of steps side by side, each whole.
-PRINTING = threading.Lock()
+# Progress lines of steps side by side, each whole. (Re-entrant, as LOCK: the signal
+# handler, stop, may run in the main thread while it holds them.)
+PRINTING = threading.RLock()
 
 
 def say(line):
@@ -174,7 +175,7 @@ def say(line):
 # The processes running now, each the leader of its own group; once the suite is
 # told to stop, no further one starts.
 RUNNING = set()
-LOCK = threading.Lock()
+LOCK = threading.RLock()
 STOPPING = threading.Event()
 
 
