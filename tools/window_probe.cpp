@@ -1,16 +1,19 @@
 // Looks at and acts on another program's windows, for the end-to-end tests.
 //
+// Every text is written in UTF-8 with a backslash written as \\, a line feed
+// as \n and a carriage return as \r, so that each value stays on its line and
+// reads back as it was, whatever it holds (a path such as Z:\home\nina).
+//
 //   window_probe.exe report [--close]
 //       The open message box: one line each for caption, text, its buttons,
-//       whether the saver's window is enabled meanwhile (UTF-8), and its
-//       rectangle in screen coordinates (left, top, right, bottom; the last two
-//       exclusive). Exit code 1 when none is open. --close presses OK.
+//       whether the saver's window is enabled meanwhile, and its rectangle in
+//       screen coordinates (left, top, right, bottom; the last two exclusive).
+//       Exit code 1 when none is open. --close presses OK.
 //   window_probe.exe texts CAPTION
 //       The texts of the visible controls in the topmost visible window whose
 //       caption starts with CAPTION (a dialog, whose pages may add to it, or a
-//       message box): one line each, "text=",
-//       in the order of the controls, line breaks written as \n. Exit code 1
-//       when there is no such window.
+//       message box): one line each, "text=", in the order of the controls.
+//       Exit code 1 when there is no such window.
 //   window_probe.exe hide
 //       Hides the saver's window (ShowWindow SW_HIDE).
 //   window_probe.exe saver
@@ -52,6 +55,18 @@ std::string Utf8(const std::wstring& w) {
     std::string s(size_t(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), &s[0], n, nullptr, nullptr);
     return s;
+}
+
+// The text on one line, read back unchanged by the tests (tests/e2e/saver.py).
+std::string Escaped(const std::wstring& text) {
+    std::wstring line;
+    for (wchar_t c : text) {
+        if (c == L'\\') line += L"\\\\";
+        else if (c == L'\n') line += L"\\n";
+        else if (c == L'\r') line += L"\\r";
+        else line += c;
+    }
+    return Utf8(line);
 }
 
 std::wstring ClassOf(HWND window) {
@@ -108,12 +123,7 @@ BOOL CALLBACK FindByCaption(HWND window, LPARAM param) {
 BOOL CALLBACK PrintText(HWND child, LPARAM) {
     std::wstring text = TextOf(child);
     if (!IsWindowVisible(child) || text.empty()) return TRUE;
-    std::wstring line;
-    for (wchar_t c : text) {
-        if (c == L'\n') line += L"\\n";
-        else if (c != L'\r') line += c;
-    }
-    std::printf("text=%s\n", Utf8(line).c_str());
+    std::printf("text=%s\n", Escaped(text).c_str());
     return TRUE;
 }
 
@@ -137,9 +147,9 @@ int ShowReport(bool close) {
     }
     EnumChildWindows(report.box, ReadChild, reinterpret_cast<LPARAM>(&report));
     HWND saver = FindWindowW(L"TForm6", nullptr);
-    std::printf("caption=%s\n", Utf8(TextOf(report.box)).c_str());
-    std::printf("text=%s\n", Utf8(report.text).c_str());
-    std::printf("buttons=%s\n", Utf8(report.buttons).c_str());
+    std::printf("caption=%s\n", Escaped(TextOf(report.box)).c_str());
+    std::printf("text=%s\n", Escaped(report.text).c_str());
+    std::printf("buttons=%s\n", Escaped(report.buttons).c_str());
     std::printf("saver_enabled=%d\n", saver ? (IsWindowEnabled(saver) ? 1 : 0) : -1);
     RECT r;
     GetWindowRect(report.box, &r);
@@ -180,7 +190,7 @@ int ErrorText(DWORD code) {
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
                              512, nullptr);
     while (n > 0 && (buffer[n - 1] <= L' ' || buffer[n - 1] == L'.')) --n;
-    std::printf("text=%s\n", Utf8(std::wstring(buffer, n)).c_str());
+    std::printf("text=%s\n", Escaped(std::wstring(buffer, n)).c_str());
     return 0;
 }
 

@@ -7,6 +7,7 @@ only the programs they started, by their process id.
 """
 import os
 import random
+import re
 import select
 import shutil
 import subprocess
@@ -167,9 +168,33 @@ def read_report(close=False):
 
 def probe(*args):
     """window_probe.exe's answer as a dict, or None."""
-    out = run(["wine", PROBE, *args], WINE_TOOL_LIMIT).stdout.decode("utf-8", "replace")
-    fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    fields = dict(probe_lines(*args))
     return fields or None
+
+
+def probe_texts(caption):
+    """The texts of the topmost window whose caption starts with `caption`, as they are, or []."""
+    return [value for name, value in probe_lines("texts", caption) if name == "text"]
+
+
+def probe_lines(*args):
+    """window_probe.exe's answer: (name, value) of each line, each value as the window holds it."""
+    out = run(["wine", PROBE, *args], WINE_TOOL_LIMIT).stdout.decode("utf-8", "replace")
+    # Lines end in \r\n (its output is text); a carriage return of the text is escaped.
+    lines = (line[:-1] if line.endswith("\r") else line for line in out.split("\n"))
+    return [(name, unescaped(value)) for name, _, value in (line.partition("=") for line in lines if "=" in line)]
+
+
+ESCAPES = {"\\": "\\", "n": "\n", "r": "\r"}
+
+
+def unescaped(value):
+    """A value window_probe.exe wrote, as it was: \\\\, \\n and \\r are its escapes."""
+    def one(match):
+        if match.group(1) not in ESCAPES:
+            raise ValueError("window_probe.exe wrote %r, which it does not escape so" % value)
+        return ESCAPES[match.group(1)]
+    return re.sub(r"\\(.?)", one, value)
 
 
 def windows_path(path):

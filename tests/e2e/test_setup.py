@@ -13,10 +13,10 @@ import unittest
 import zipfile
 
 from installed import DESKTOP, InPrefixes
-from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
+from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT
 from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
                              verify_signature, version)
-from saver import PROBE, bmp24, run, wait_for, windows_path, xdotool
+from saver import bmp24, probe_texts, run, wait_for, windows_path, xdotool
 from test_make_picture import big_png
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
@@ -498,8 +498,7 @@ class SetupPages(SetupRuns):
 
     def texts(self, caption="Velorin Setup"):
         """The texts of the topmost window whose caption starts so (a page or a message box), or []."""
-        out = run(["wine", PROBE, "texts", caption], WINE_TOOL_LIMIT).stdout.decode("utf-8", "replace")
-        return [line[len("text="):] for line in out.splitlines() if line.startswith("text=")]
+        return probe_texts(caption)
 
     def wait_for_text(self, text):
         shown = wait_for(lambda: [t for t in self.texts() if text in t], SHOWN_LIMIT, interval=0.5)
@@ -539,7 +538,7 @@ class SetupPages(SetupRuns):
             # A name the page refuses: its message gives the full path on a line of its own.
             xdotool("type", "--delay", "50", "missing.bmp")
             self.press("Return")
-            message = self.wait_for_text("cannot be opened")[0].split("\\n")
+            message = self.wait_for_text("cannot be opened")[0].splitlines()
             self.assertIn(windows_path(os.path.join(pictures, "missing.bmp")).lower(), [m.lower() for m in message])
             self.press("Return")
             self.wait_for_text("Choose the picture Velorin shows.")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -137,4 +138,27 @@ TEST(ExifOrientation, OffsetsThatPointOutsideAreRefused) {
     EXPECT_EQ(Read(length), 1);
     length[4] = 0, length[5] = 1;  // a length below its own two bytes
     EXPECT_EQ(Read(length), 1);
+}
+
+// IFD0 at the TIFF block's last bytes, the segment also the file's last bytes, read
+// from memory of exactly its size (where the sanitized build sees a read past it):
+// the block ends with the first `kept` bytes of an IFD of one entry, the orientation.
+// Whole, it is read; one byte short, or only its count, a byte or nothing left, not.
+TEST(ExifOrientation, AnIfdAtTheBlocksLastBytes) {
+    for (bool big : {false, true})
+        for (size_t kept : {14, 13, 2, 1, 0}) {
+            SCOPED_TRACE(std::to_string(kept) + " bytes of IFD0" + (big ? ", big-endian" : ""));
+            Bytes tiff = big ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+            Put16(tiff, 42, big);
+            Put32(tiff, 8, big);  // IFD0 right after the header
+            Bytes ifd;
+            Put16(ifd, 1, big);
+            Put16(ifd, 274, big), Put16(ifd, 3, big), Put32(ifd, 1, big), Put16(ifd, 6, big), Put16(ifd, 0, big);
+            tiff.insert(tiff.end(), ifd.begin(), ifd.begin() + long(kept));
+            Bytes file = {0xFF, 0xD8};
+            const Bytes segment = Exif(tiff);
+            file.insert(file.end(), segment.begin(), segment.end());
+            const Bytes exact(file.begin(), file.end());
+            EXPECT_EQ(Read(exact), kept == 14 ? 6 : 1);
+        }
 }

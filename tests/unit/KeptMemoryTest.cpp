@@ -62,3 +62,29 @@ TEST(FileRead, ReadsEachFileWholeIntoTheMemoryOfTheLast) {
     ReadFileContents(file.Name(), bytes);
     EXPECT_EQ(bytes, larger);
 }
+
+// A large picture replaced by a small one: the small file's read keeps the large
+// one's memory only while at most kMostSpareBytes of it would lie unused, from
+// both sides of that bound.
+TEST(FileRead, AFileReadAfterALargeOneKeepsAtMostTheSpareUnused) {
+    TempFile file;
+    std::vector<uint8_t> bytes;
+    auto read = [&](size_t size) {
+        file.Write(std::vector<uint8_t>(size, uint8_t(size)));
+        ReadFileContents(file.Name(), bytes);
+        ASSERT_EQ(bytes.size(), size);
+        EXPECT_EQ(bytes.front(), uint8_t(size));
+        EXPECT_EQ(bytes.back(), uint8_t(size));
+        EXPECT_LE(bytes.capacity(), size + kMostSpareBytes) << "more memory kept than the spare";
+    };
+    const size_t large = kMostSpareBytes + (size_t(8) << 20);
+    read(large);
+    const uint8_t* memory = bytes.data();
+    const size_t smallestKept = bytes.capacity() - kMostSpareBytes;
+    read(smallestKept);
+    EXPECT_EQ(bytes.data(), memory) << "a file within the spare took new memory";
+    read(smallestKept - 1);
+    EXPECT_NE(bytes.data(), memory);
+    read(large);
+    read(4096);
+}
