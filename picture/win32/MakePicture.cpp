@@ -161,19 +161,21 @@ int MakePicture(const MakePictureArguments& arguments) {
     const int orientation = decoded.IsJpeg() ? ReadJpegOrientation(head.data(), head.size()) : 1;
     const PictureSize upright = StoredSize(orientation, stored);
     const PictureLayout layout = LayOutPicture(upright, bitmap, arguments.placement);
-    const PictureSize storedScaled = StoredSize(orientation, layout.scaled);
+    const ScaledSize storedScaled = StoredSize(orientation, layout.scaled);
     hr = decoded.Prepare(storedScaled);
     if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
     if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
-    TPictureScaler scaler(decoded.DecodedSize(), storedScaled, StoredRect(orientation, layout.kept, layout.scaled));
+    // Each row of the part goes into the bitmap as it is finished.
+    TBitmapFile composed(bitmap, layout.target, orientation);
+    TPictureScaler scaler(decoded.DecodedSize(), storedScaled, StoredRect(orientation, layout.kept, layout.scaled),
+                          [&](int y, const uint8_t* row) { composed.PlacePartRow(y, row); });
     hr = decoded.ReadRows(scaler.FirstRow(), scaler.EndRow(), kStripBytes,
                           [&](int y, const uint8_t* row) { scaler.AddRow(y, row); });
     decoded.Close();
     if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
     if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
 
-    const std::vector<uint8_t> file = ComposeBitmapFile(bitmap, layout.target, scaler.Result(), orientation);
-    return Write(output, file,
+    return Write(output, composed.Bytes(),
                  L"Wrote " + output + L" (" + sizeText + L"): " + picture +
                      (arguments.placement == Placement::Fill ? L" fills it." : L" fits it, on black."));
 }
