@@ -8,7 +8,7 @@
 
 #include "BitmapFile.h"
 #include "CommandLine.h"
-#include "DpiScaling.h"
+#include "DecodeFailure.h"
 #include "Exceptions.h"
 #include "ExifOrientation.h"
 #include "FileRead.h"
@@ -65,24 +65,6 @@ std::wstring ModuleFileName() {
     }
 }
 
-PictureSize SaverBitmapSize() {
-    HMODULE module = ::GetModuleHandleW(nullptr);
-    HRSRC resource = ::FindResourceW(module, L"TFORM6", MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
-    const char* data = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
-    if (!data) throw Exception(L"The saver's layout is missing from MakePicture.exe.");
-    LayoutObject layout = ParseLayout(std::string(data, ::SizeofResource(module, resource)));
-    ScaleLayoutForDpi(layout);  // as the saver scales it: both declare no density awareness
-    return Image1Size(layout);
-}
-
-std::wstring HresultText(HRESULT hr) {
-    wchar_t hex[16];
-    std::swprintf(hex, 16, L"0x%08lX", static_cast<unsigned long>(hr));
-    std::wstring text = SysErrorMessage(DWORD(hr));
-    return text.empty() ? std::wstring(L"error ") + hex : text + L" (" + hex + L")";
-}
-
 // The first bytes of the file, for its EXIF orientation.
 std::vector<uint8_t> ReadHead(const std::wstring& fileName, size_t most) {
     std::vector<uint8_t> head;
@@ -100,6 +82,8 @@ std::vector<uint8_t> ReadHead(const std::wstring& fileName, size_t most) {
 int64_t FileSize(const WIN32_FILE_ATTRIBUTE_DATA& data) {
     return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
+
+int Fail(const DecodeFailure& failure) { return Fail(failure.code, failure.message); }
 
 int Write(const std::wstring& output, const std::vector<uint8_t>& bytes, const std::wstring& done) {
     const unsigned long error = WriteFileReplacing(output, bytes);
@@ -142,14 +126,7 @@ int MakePicture(const MakePictureArguments& arguments) {
 
     TWicPicture decoded;
     HRESULT hr = decoded.Open(picture);
-    if (hr == WINCODEC_ERR_COMPONENTNOTFOUND || hr == WINCODEC_ERR_UNKNOWNIMAGEFORMAT)
-        return Fail(kNoCodec, L"No installed codec reads " + picture + L": it is no picture, or one of a kind "
-                              L"this system cannot decode.");
-    if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) || hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) ||
-        hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION))
-        return Fail(kUnreadable, L"Cannot read " + picture + L": " + HresultText(hr) + L".");
-    if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
-    if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
+    if (FAILED(hr)) return Fail(DescribeDecodeFailure(hr, picture));
 
     const PictureSize stored = decoded.Size();
     if (int64_t(stored.width) * stored.height > kMostPixels || stored.width > (1 << 20) || stored.height > (1 << 20))
@@ -163,8 +140,7 @@ int MakePicture(const MakePictureArguments& arguments) {
     const PictureLayout layout = LayOutPicture(upright, bitmap, arguments.placement);
     const ScaledSize storedScaled = StoredSize(orientation, layout.scaled);
     hr = decoded.Prepare(storedScaled);
-    if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
-    if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
+    if (FAILED(hr)) return Fail(DescribeDecodeFailure(hr, picture));
     // Each row of the part goes into the bitmap as it is finished.
     TBitmapFile composed(bitmap, layout.target, orientation);
     TPictureScaler scaler(decoded.DecodedSize(), storedScaled, StoredRect(orientation, layout.kept, layout.scaled),
@@ -172,8 +148,7 @@ int MakePicture(const MakePictureArguments& arguments) {
     hr = decoded.ReadRows(scaler.FirstRow(), scaler.EndRow(), kStripBytes,
                           [&](int y, const uint8_t* row) { scaler.AddRow(y, row); });
     decoded.Close();
-    if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
-    if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
+    if (FAILED(hr)) return Fail(DescribeDecodeFailure(hr, picture));
 
     return Write(output, composed.Bytes(),
                  L"Wrote " + output + L" (" + sizeText + L"): " + picture +
