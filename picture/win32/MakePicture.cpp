@@ -11,6 +11,7 @@
 #include "DecodeFailure.h"
 #include "Exceptions.h"
 #include "ExifOrientation.h"
+#include "FileIdentity.h"
 #include "FileRead.h"
 #include "MakePictureArguments.h"
 #include "PictureScaler.h"
@@ -85,9 +86,14 @@ int64_t FileSize(const WIN32_FILE_ATTRIBUTE_DATA& data) {
 
 int Fail(const DecodeFailure& failure) { return Fail(failure.code, failure.message); }
 
-int Write(const std::wstring& output, const std::vector<uint8_t>& bytes, const std::wstring& done) {
-    const unsigned long error = WriteFileReplacing(output, bytes);
-    if (error) return Fail(kNotWritten, L"Cannot write " + output + L": " + SysErrorMessage(error) + L".");
+int CannotWrite(const std::wstring& output, unsigned long error) {
+    return Fail(kNotWritten, L"Cannot write " + output + L": " + SysErrorMessage(error) + L".");
+}
+
+int Write(TReplacingFile& file, const std::wstring& output, const std::vector<uint8_t>& bytes,
+          const std::wstring& done) {
+    const unsigned long error = file.Replace(bytes);
+    if (error) return CannotWrite(output, error);
     Print(stdout, done + L"\n");
     return kWritten;
 }
@@ -106,6 +112,13 @@ int MakePicture(const MakePictureArguments& arguments) {
     }
     if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return Fail(kNoSuchFile, picture + L" is a folder, not a picture file.");
+    // Written over, the picture would be lost: the user's photo is worth more than the bitmap.
+    if (NameTheSameFile(picture, output))
+        return Fail(kUsage, output + L" is the picture itself: name another file to write, so that the picture "
+                                     L"stays as it is.");
+
+    TReplacingFile file;
+    if (const unsigned long error = file.Open(output)) return CannotWrite(output, error);
 
     const PictureSize bitmap = SaverBitmapSize();
     const std::wstring sizeText = std::to_wstring(bitmap.width) + L" x " + std::to_wstring(bitmap.height);
@@ -121,7 +134,8 @@ int MakePicture(const MakePictureArguments& arguments) {
             return Fail(kUnreadable, e.Message());
         }
         if (IsBitmapOfSize(whole.data(), whole.size(), bitmap))
-            return Write(output, whole, L"Copied " + picture + L" as it is (" + sizeText + L") to " + output + L".");
+            return Write(file, output, whole,
+                         L"Copied " + picture + L" as it is (" + sizeText + L") to " + output + L".");
     }
 
     TWicPicture decoded;
@@ -150,7 +164,7 @@ int MakePicture(const MakePictureArguments& arguments) {
     decoded.Close();
     if (FAILED(hr)) return Fail(DescribeDecodeFailure(hr, picture));
 
-    return Write(output, composed.Bytes(),
+    return Write(file, output, composed.Bytes(),
                  L"Wrote " + output + L" (" + sizeText + L"): " + picture +
                      (arguments.placement == Placement::Fill ? L" fills it." : L" fits it, on black."));
 }

@@ -5,6 +5,7 @@ the same triangle filter; failures keep the old bitmap and leave nothing behind;
 and the real saver shows a made picture frame-exact."""
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -92,6 +93,25 @@ def set_log_pixels(value):
             WINE_COMMAND_LIMIT, check=True)
 
 
+class SmallDrive:
+    """A tmpfs of `size` bytes mounted at a folder of its own: a disk that fills
+    while a file is written. Only root may mount one; the test is skipped elsewhere."""
+
+    def __init__(self, test, size):
+        if os.geteuid() != 0:
+            test.skipTest("mounting a small drive takes root")
+        self.path = tempfile.mkdtemp(prefix="velorin-small-drive-")
+        test.addCleanup(os.rmdir, self.path)
+        result = run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", self.path], WINE_COMMAND_LIMIT)
+        if result.returncode != 0:
+            test.skipTest("cannot mount a small drive here: %s" % result.stderr.decode(errors="replace"))
+        test.addCleanup(run, ["umount", self.path], WINE_COMMAND_LIMIT, check=True)
+
+    def free(self):
+        stat = os.statvfs(self.path)
+        return stat.f_bavail * stat.f_frsize
+
+
 def near(colour, expected, within=24):
     return all(abs(a - b) <= within for a, b in zip(colour, expected))
 
@@ -128,13 +148,14 @@ class MakePicture(unittest.TestCase):
         result = run(["wine", program, *args], limit)
         return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
 
-    def make_bitmap(self, picture, *switches, limit=WINE_TOOL_LIMIT):
+    def make_bitmap(self, picture, *switches, limit=WINE_TOOL_LIMIT, keep=()):
         code, out, err = self.make(*switches, windows_path(picture), windows_path(self.output), limit=limit)
         self.assertEqual(code, 0, "MakePicture failed: %s%s" % (out, err))
         with open(self.output, "rb") as f:
             bitmap = Bitmap(f.read())
         self.assertEqual((bitmap.width, bitmap.height), SIZE)
-        self.assertEqual(sorted(os.listdir(self.out_dir)), ["Screensaver.bmp"], "something left beside it")
+        self.assertEqual(sorted(os.listdir(self.out_dir)), sorted(["Screensaver.bmp", *keep]),
+                         "something left beside it")
         return bitmap
 
     def assert_like_imagemagick(self, reference, *preparation, placement="fill"):
@@ -403,6 +424,90 @@ class MakePicture(unittest.TestCase):
         self.assertEqual(code, 7, out + err)
         self.assertIn("Cannot write", err)
         self.assertEqual(os.listdir(self.out_dir), [])
+
+    def test_the_picture_itself_and_a_name_not_of_a_bitmap_are_refused(self):
+        """OUT is refused when it is the picture however it is named, or not named .bmp:
+        code 1, the picture as it was, nothing written."""
+        folder = os.path.join(self.out_dir, "photos")
+        os.mkdir(folder)
+        picture = os.path.join(folder, "holiday.bmp")  # of another size: it would be rewritten
+        with open(picture, "wb") as f:
+            f.write(bmp24(480, 270, lambda x, y: (x // 2, y * 255 // 269, 200)))
+        jpeg = os.path.join(folder, "holiday.jpg")
+        magick(self.photo, "-quality", 90, jpeg)
+        os.link(picture, os.path.join(folder, "linked.bmp"))
+        short = run(["wine", "cmd", "/d", "/c", "for %I in (" + windows_path(picture) + ") do @echo %~sI"],
+                    WINE_COMMAND_LIMIT).stdout.decode().strip()
+        self.assertRegex(short, r"~", "no short name to try")
+        cases = [
+            ("the same name", [windows_path(picture), windows_path(picture)], "is the picture itself"),
+            ("another case", [windows_path(picture), windows_path(picture).upper()], "is the picture itself"),
+            ("a short name", [windows_path(picture), short], "is the picture itself"),
+            ("relative names", ["holiday.bmp", r"..\photos\.\HOLIDAY.bmp"], "is the picture itself"),
+            ("a link", [windows_path(picture), windows_path(os.path.join(folder, "linked.bmp"))],
+             "is the picture itself"),
+            ("a photo over itself", [windows_path(jpeg), windows_path(jpeg)], "must end in .bmp"),
+            ("a bitmap named .png", [windows_path(jpeg), windows_path(os.path.join(folder, "out.png"))],
+             "must end in .bmp"),
+        ]
+        def contents():
+            files = {}
+            for name in os.listdir(folder):
+                with open(os.path.join(folder, name), "rb") as f:
+                    files[name] = f.read()
+            return files
+        before = contents()
+        for name, args, message in cases:
+            with self.subTest(name):
+                result = run(["wine", MAKE_PICTURE, *args], WINE_TOOL_LIMIT, cwd=folder)
+                err = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(result.returncode, 1, err)
+                self.assertIn(message, err)
+                self.assertEqual(contents(), before, "a file changed or was written")
+
+    def test_a_disk_full_in_the_middle_of_the_bitmap_keeps_the_old_one(self):
+        """The bitmap is 6 MB; the drive has room for a part of it."""
+        drive = SmallDrive(self, 3 << 20)
+        old = bmp24(8, 8, lambda x, y: (1, 2, 3))
+        output = os.path.join(drive.path, "Screensaver.bmp")
+        with open(output, "wb") as f:
+            f.write(old)
+        self.assertGreater(drive.free(), 1 << 20, "the drive is full from the start")
+        code, out, err = self.make(windows_path(self.marker), windows_path(output))
+        self.assertEqual(code, 7, out + err)
+        self.assertIn("Cannot write " + windows_path(output), err)
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), old, "the old bitmap changed")
+        self.assertEqual(os.listdir(drive.path), ["Screensaver.bmp"], "the temporary file is left")
+
+    def test_a_kill_while_writing_keeps_the_old_bitmap_and_the_next_run_clears_up(self):
+        old = bmp24(8, 8, lambda x, y: (1, 2, 3))
+        with open(self.output, "wb") as f:
+            f.write(old)
+        # Names like a leftover's, but not of that pattern: the user's, and kept.
+        others = ["Screensaver.bmp.new-notes", "Screensaver.bmp.old-12"]
+        for name in others:
+            with open(os.path.join(self.out_dir, name), "w") as f:
+                f.write("mine\n")
+        watch = subprocess.Popen(["inotifywait", "-m", "-e", "create", "--format", "%f", self.out_dir],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: (watch.kill(), watch.wait(WINE_TOOL_LIMIT), watch.stdout.close(),
+                                 watch.stderr.close()))
+        # It says so on its error output once it watches.
+        errors = mock.Mock(stdout=watch.stderr, args=watch.args)
+        while b"Watches established" not in read_line(errors, WINE_TOOL_LIMIT):
+            self.assertIsNone(watch.poll(), "inotifywait ended")
+        maker = subprocess.Popen(["wine", MAKE_PICTURE, windows_path(self.photo), windows_path(self.output)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: maker.poll() is None and (maker.kill(), maker.wait(WINE_TOOL_LIMIT)))
+        created = read_line(watch, WINE_TOOL_LIMIT).decode().strip()
+        maker.send_signal(signal.SIGKILL)  # the moment the bitmap's file appears
+        maker.wait(WINE_TOOL_LIMIT)
+        self.assertRegex(created, r"^Screensaver\.bmp\.new-\d+$", "the bitmap is written under its own name")
+        with open(self.output, "rb") as f:
+            self.assertEqual(f.read(), old, "the old bitmap changed")
+        self.assertIn(created, os.listdir(self.out_dir), "the kill came after the write")
+        self.make_bitmap(self.photo, keep=others)  # the next run: the leftover goes, the user's files stay
 
     def test_the_usage_when_asked(self):
         code, out, err = self.make("/?")
