@@ -360,7 +360,7 @@ class MakePicture(unittest.TestCase):
         cases = [
             ("no such file", [windows_path(self.path("missing.jpg"))], 2, "There is no file"),
             ("text named .jpg", [windows_path(text)], 3, "No installed codec reads"),
-            ("corrupt JPEG", [windows_path(corrupt)], 5, "Cannot decode"),
+            ("corrupt JPEG", [windows_path(corrupt)], 5, ": the file is damaged, or of a kind of its format"),
             ("too large", [windows_path(huge)], 4, "too large: 16384 x 8193 pixels"),
             ("a folder", [windows_path(self.dir)], 2, "is a folder"),
             ("no picture named", [], 1, "No picture named"),
@@ -374,6 +374,7 @@ class MakePicture(unittest.TestCase):
                 code, out, err = self.make(*args, *([windows_path(self.output)] if names_picture else []))
                 self.assertEqual(code, expected_code, out + err)
                 self.assertIn(message, err)
+                self.assertNotIn("Call failed", err, "a message in words")
                 if args and not args[0].startswith("/"):
                     self.assertIn(args[0], err, "the message names the file")
                 with open(self.output, "rb") as f:
@@ -489,8 +490,9 @@ class MakePicture(unittest.TestCase):
         for name in others:
             with open(os.path.join(self.out_dir, name), "w") as f:
                 f.write("mine\n")
+        # Unbuffered: each line read is all that was read, so that select() sees the next one.
         watch = subprocess.Popen(["inotifywait", "-m", "-e", "create", "--format", "%f", self.out_dir],
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
         self.addCleanup(lambda: (watch.kill(), watch.wait(WINE_TOOL_LIMIT), watch.stdout.close(),
                                  watch.stderr.close()))
         # It says so on its error output once it watches.

@@ -172,9 +172,9 @@ TEST(PictureScaler, RowByRowTheSameAsTheWholeSums) {
     }
 }
 
-// What the scaler holds does not grow with the picture, nor with its output's
-// height: printed for the pictures the tool takes at their extremes.
-TEST(PictureScaler, HoldsUnder4MBWhateverThePicture) {
+// What the scaler holds does not grow with the picture's size, nor with its
+// output's height: printed for pictures the tool takes, up to thin ones.
+TEST(PictureScaler, HoldsUnder4MBForPicturesUpTo262144ASide) {
     const struct {
         const char* name;
         PictureSize source;
@@ -189,6 +189,8 @@ TEST(PictureScaler, HoldsUnder4MBWhateverThePicture) {
         {"16384 x 8192 fitting 1920 x 1080", {16384, 8192}, {1920, 960}, {0, 0, 1920, 960}},
         {"131072 x 1024 fitting 1920 x 1080", {131072, 1024}, {1920, 15}, {0, 0, 1920, 15}},
         {"1024 x 131072 fitting 1920 x 1080", {1024, 131072}, {8, 1080}, {0, 0, 8, 1080}},
+        // Its filter's taps grow with the source side a shrunk axis spans: 2,149 KiB here.
+        {"262144 x 512 fitting 1920 x 1080", {262144, 512}, {1920, 4}, {0, 0, 1920, 4}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
