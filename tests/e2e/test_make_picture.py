@@ -482,6 +482,10 @@ class MakePicture(unittest.TestCase):
         self.assertEqual(os.listdir(drive.path), ["Screensaver.bmp"], "the temporary file is left")
 
     def test_a_kill_while_writing_keeps_the_old_bitmap_and_the_next_run_clears_up(self):
+        """The temporary file appears before the decoding: a 12-megapixel photo takes
+        Wine a good part of a second, time enough for the kill to come before the rename."""
+        photo = self.path("kill.jpg")
+        magick("-size", "4000x3000", "gradient:red-blue", "-quality", 90, photo)
         old = bmp24(8, 8, lambda x, y: (1, 2, 3))
         with open(self.output, "wb") as f:
             f.write(old)
@@ -499,7 +503,7 @@ class MakePicture(unittest.TestCase):
         errors = mock.Mock(stdout=watch.stderr, args=watch.args)
         while b"Watches established" not in read_line(errors, WINE_TOOL_LIMIT):
             self.assertIsNone(watch.poll(), "inotifywait ended")
-        maker = subprocess.Popen(["wine", MAKE_PICTURE, windows_path(self.photo), windows_path(self.output)],
+        maker = subprocess.Popen(["wine", MAKE_PICTURE, windows_path(photo), windows_path(self.output)],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: maker.poll() is None and (maker.kill(), maker.wait(WINE_TOOL_LIMIT)))
         created = read_line(watch, WINE_TOOL_LIMIT).decode().strip()
@@ -509,7 +513,7 @@ class MakePicture(unittest.TestCase):
         with open(self.output, "rb") as f:
             self.assertEqual(f.read(), old, "the old bitmap changed")
         self.assertIn(created, os.listdir(self.out_dir), "the kill came after the write")
-        self.make_bitmap(self.photo, keep=others)  # the next run: the leftover goes, the user's files stay
+        self.make_bitmap(photo, keep=others)  # the next run: the leftover goes, the user's files stay
 
     def test_the_usage_when_asked(self):
         code, out, err = self.make("/?")
