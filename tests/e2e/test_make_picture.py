@@ -45,14 +45,15 @@ def with_orientation(jpeg, orientation):
     return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
 
 
-def big_png(width, height):
-    """A 1-bit grey PNG, all black: a few kilobytes for any size (ImageMagick's
-    policy here refuses to make pictures this large)."""
+def big_png(width, height, white_rows=range(0)):
+    """A 1-bit grey PNG, black but for `white_rows`: a few kilobytes for any size
+    (ImageMagick's policy here refuses to make pictures this large)."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    row = bytes(1 + (width + 7) // 8)
+    row, white = bytes(1 + (width + 7) // 8), b"\0" + b"\xff" * ((width + 7) // 8)
     compressor = zlib.compressobj(9)
-    data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
+    data = b"".join(compressor.compress(white if y in white_rows else row) for y in range(height))
+    data += compressor.flush()
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0))
             + chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
@@ -530,6 +531,22 @@ class MakePicture(unittest.TestCase):
             saver.start()
             self.assertIsNotNone(saver.wait_shown(), "the saver did not show")
             assert_frames_advance(self, file_as_ppm(self.output))
+
+    def test_at_150_percent_a_thin_picture_is_cut_to_its_middle(self):
+        """1 x 1,000,000 fills 2954 x 1662 scaled to 2954 x 2,954,000,000, past 2^31:
+        the bitmap shows the picture's middle row, white, and not the whole squashed."""
+        before = log_pixels()
+        self.addCleanup(set_log_pixels, before)
+        set_log_pixels(144)
+        thin = self.path("thin.png")
+        with open(thin, "wb") as f:
+            f.write(big_png(1, 1000000, white_rows=range(499990, 500010)))
+        code, out, err = self.make(windows_path(thin), windows_path(self.output), limit=PICTURE_LIMIT)
+        self.assertEqual(code, 0, out + err)
+        with open(self.output, "rb") as f:
+            bitmap = Bitmap(f.read())
+        self.assertEqual((bitmap.width, bitmap.height), (2954, 1662))
+        self.assertEqual({bitmap.pixel(x, y) for x in (0, 1477, 2953) for y in (0, 831, 1661)}, {WHITE})
 
     def test_at_150_percent_the_bitmap_is_image1s_larger_size_and_the_saver_shows_it_unscaled(self):
         """At 144 dpi the saver's layout grows by Tahoma's text height, 20 for 13
