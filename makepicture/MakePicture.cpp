@@ -8,9 +8,10 @@
 
 #include "BitmapFile.h"
 #include "CommandLine.h"
-#include "DpiScaling.h"
+#include "DecodeFailure.h"
 #include "Exceptions.h"
 #include "ExifOrientation.h"
+#include "FileIdentity.h"
 #include "FileRead.h"
 #include "MakePictureArguments.h"
 #include "PictureScaler.h"
@@ -65,24 +66,6 @@ std::wstring ModuleFileName() {
     }
 }
 
-PictureSize SaverBitmapSize() {
-    HMODULE module = ::GetModuleHandleW(nullptr);
-    HRSRC resource = ::FindResourceW(module, L"TFORM6", MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-    HGLOBAL loaded = resource ? ::LoadResource(module, resource) : nullptr;
-    const char* data = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
-    if (!data) throw Exception(L"The saver's layout is missing from MakePicture.exe.");
-    LayoutObject layout = ParseLayout(std::string(data, ::SizeofResource(module, resource)));
-    ScaleLayoutForDpi(layout);  // as the saver scales it: both declare no density awareness
-    return Image1Size(layout);
-}
-
-std::wstring HresultText(HRESULT hr) {
-    wchar_t hex[16];
-    std::swprintf(hex, 16, L"0x%08lX", static_cast<unsigned long>(hr));
-    std::wstring text = SysErrorMessage(DWORD(hr));
-    return text.empty() ? std::wstring(L"error ") + hex : text + L" (" + hex + L")";
-}
-
 // The first bytes of the file, for its EXIF orientation.
 std::vector<uint8_t> ReadHead(const std::wstring& fileName, size_t most) {
     std::vector<uint8_t> head;
@@ -101,9 +84,16 @@ int64_t FileSize(const WIN32_FILE_ATTRIBUTE_DATA& data) {
     return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
-int Write(const std::wstring& output, const std::vector<uint8_t>& bytes, const std::wstring& done) {
-    const unsigned long error = WriteFileReplacing(output, bytes);
-    if (error) return Fail(kNotWritten, L"Cannot write " + output + L": " + SysErrorMessage(error) + L".");
+int Fail(const DecodeFailure& failure) { return Fail(failure.code, failure.message); }
+
+int CannotWrite(const std::wstring& output, unsigned long error) {
+    return Fail(kNotWritten, L"Cannot write " + output + L": " + SysErrorMessage(error) + L".");
+}
+
+int Write(TReplacingFile& file, const std::wstring& output, const std::vector<uint8_t>& bytes,
+          const std::wstring& done) {
+    const unsigned long error = file.Replace(bytes);
+    if (error) return CannotWrite(output, error);
     Print(stdout, done + L"\n");
     return kWritten;
 }
@@ -122,6 +112,13 @@ int MakePicture(const MakePictureArguments& arguments) {
     }
     if (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return Fail(kNoSuchFile, picture + L" is a folder, not a picture file.");
+    // Written over, the picture would be lost: the user's photo is worth more than the bitmap.
+    if (NameTheSameFile(picture, output))
+        return Fail(kUsage, output + L" is the picture itself: name another file to write, so that the picture "
+                                     L"stays as it is.");
+
+    TReplacingFile file;
+    if (const unsigned long error = file.Open(output)) return CannotWrite(output, error);
 
     const PictureSize bitmap = SaverBitmapSize();
     const std::wstring sizeText = std::to_wstring(bitmap.width) + L" x " + std::to_wstring(bitmap.height);
@@ -137,19 +134,13 @@ int MakePicture(const MakePictureArguments& arguments) {
             return Fail(kUnreadable, e.Message());
         }
         if (IsBitmapOfSize(whole.data(), whole.size(), bitmap))
-            return Write(output, whole, L"Copied " + picture + L" as it is (" + sizeText + L") to " + output + L".");
+            return Write(file, output, whole,
+                         L"Copied " + picture + L" as it is (" + sizeText + L") to " + output + L".");
     }
 
     TWicPicture decoded;
     HRESULT hr = decoded.Open(picture);
-    if (hr == WINCODEC_ERR_COMPONENTNOTFOUND || hr == WINCODEC_ERR_UNKNOWNIMAGEFORMAT)
-        return Fail(kNoCodec, L"No installed codec reads " + picture + L": it is no picture, or one of a kind "
-                              L"this system cannot decode.");
-    if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) || hr == HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION) ||
-        hr == HRESULT_FROM_WIN32(ERROR_LOCK_VIOLATION))
-        return Fail(kUnreadable, L"Cannot read " + picture + L": " + HresultText(hr) + L".");
-    if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
-    if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
+    if (FAILED(hr)) return Fail(DescribeDecodeFailure(hr, picture));
 
     const PictureSize stored = decoded.Size();
     if (int64_t(stored.width) * stored.height > kMostPixels || stored.width > (1 << 20) || stored.height > (1 << 20))
@@ -161,19 +152,19 @@ int MakePicture(const MakePictureArguments& arguments) {
     const int orientation = decoded.IsJpeg() ? ReadJpegOrientation(head.data(), head.size()) : 1;
     const PictureSize upright = StoredSize(orientation, stored);
     const PictureLayout layout = LayOutPicture(upright, bitmap, arguments.placement);
-    const PictureSize storedScaled = StoredSize(orientation, layout.scaled);
+    const ScaledSize storedScaled = StoredSize(orientation, layout.scaled);
     hr = decoded.Prepare(storedScaled);
-    if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
-    if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
-    TPictureScaler scaler(decoded.DecodedSize(), storedScaled, StoredRect(orientation, layout.kept, layout.scaled));
+    if (FAILED(hr)) return Fail(DescribeDecodeFailure(hr, picture));
+    // Each row of the part goes into the bitmap as it is finished.
+    TBitmapFile composed(bitmap, layout.target, orientation);
+    TPictureScaler scaler(decoded.DecodedSize(), storedScaled, StoredRect(orientation, layout.kept, layout.scaled),
+                          [&](int y, const uint8_t* row) { composed.PlacePartRow(y, row); });
     hr = decoded.ReadRows(scaler.FirstRow(), scaler.EndRow(), kStripBytes,
                           [&](int y, const uint8_t* row) { scaler.AddRow(y, row); });
     decoded.Close();
-    if (hr == E_OUTOFMEMORY) return Fail(kTooLarge, picture + L" is too large to decode here.");
-    if (FAILED(hr)) return Fail(kDamaged, L"Cannot decode " + picture + L": " + HresultText(hr) + L".");
+    if (FAILED(hr)) return Fail(DescribeDecodeFailure(hr, picture));
 
-    const std::vector<uint8_t> file = ComposeBitmapFile(bitmap, layout.target, scaler.Result(), orientation);
-    return Write(output, file,
+    return Write(file, output, composed.Bytes(),
                  L"Wrote " + output + L" (" + sizeText + L"): " + picture +
                      (arguments.placement == Placement::Fill ? L" fills it." : L" fits it, on black."));
 }

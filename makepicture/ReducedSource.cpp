@@ -62,7 +62,7 @@ private:
 };
 }  // namespace
 
-IWICBitmapSource* OpenReduced(IWICBitmapFrameDecode* frame, PictureSize stored, PictureSize needed) {
+IWICBitmapSource* OpenReduced(IWICBitmapFrameDecode* frame, PictureSize stored, ScaledSize needed) {
     const int divisor = LargestReduction(stored, needed);
     if (divisor == 1) return nullptr;
     IWICBitmapSourceTransform* transform = nullptr;

@@ -22,4 +22,4 @@ extern const IID kIidBitmapSourceTransform;
 
 // `frame` at the size of the largest reduction its codec offers that still
 // covers `needed`, with a new reference; nullptr when it offers none.
-IWICBitmapSource* OpenReduced(IWICBitmapFrameDecode* frame, PictureSize stored, PictureSize needed);
+IWICBitmapSource* OpenReduced(IWICBitmapFrameDecode* frame, PictureSize stored, ScaledSize needed);

@@ -25,7 +25,7 @@ HRESULT TWicPicture::Open(const std::wstring& fileName) {
     return S_OK;
 }
 
-HRESULT TWicPicture::Prepare(PictureSize needed) {
+HRESULT TWicPicture::Prepare(ScaledSize needed) {
     IWICBitmapSource* source = frame_.Get();
     decodedSize_ = size_;
     *reduced_.Out() = OpenReduced(frame_.Get(), size_, needed);

@@ -42,7 +42,7 @@ public:
     bool IsJpeg() const { return jpeg_; }
     // Gets ready to decode the frame at least `needed` in size: reduced where the
     // codec can, else whole. DecodedSize() then gives the size the rows have.
-    HRESULT Prepare(PictureSize needed);
+    HRESULT Prepare(ScaledSize needed);
     PictureSize DecodedSize() const { return decodedSize_; }
     // Rows [first, end) in order, each `DecodedSize().width` pixels of 4 bytes, given to
     // `row`; a failure's HRESULT. At most `stripBytes` (and one row) held at once.

@@ -14,17 +14,20 @@ void Put32(uint8_t* at, uint32_t v) {
     Put16(at + 2, v >> 16);
 }
 constexpr size_t kHeaders = 14 + 40;
+
+// Each orientation but the quarter turns is its own inverse.
+int Undoing(int orientation) { return orientation == 6 ? 8 : orientation == 8 ? 6 : orientation; }
 }  // namespace
 
-std::vector<uint8_t> ComposeBitmapFile(PictureSize bitmap, PictureRect target, const std::vector<uint8_t>& part,
-                                       int orientation) {
-    const size_t stride = (size_t(bitmap.width) * 3 + 3) & ~size_t(3);
-    const size_t pixelBytes = stride * bitmap.height;
-    std::vector<uint8_t> file(kHeaders + pixelBytes, 0);
-    uint8_t* h = file.data();
+TBitmapFile::TBitmapFile(PictureSize bitmap, PictureRect target, int orientation)
+    : bitmap_(bitmap), target_(target), part_(StoredSize(orientation, PictureSize{target.width, target.height})),
+      undo_(Undoing(orientation)), stride_((size_t(bitmap.width) * 3 + 3) & ~size_t(3)),
+      file_(kHeaders + stride_ * size_t(bitmap.height), 0) {
+    const size_t pixelBytes = stride_ * size_t(bitmap.height);
+    uint8_t* h = file_.data();
     h[0] = 'B';
     h[1] = 'M';
-    Put32(h + 2, uint32_t(file.size()));
+    Put32(h + 2, uint32_t(file_.size()));
     Put32(h + 10, uint32_t(kHeaders));
     Put32(h + 14, 40);
     Put32(h + 18, uint32_t(bitmap.width));
@@ -34,17 +37,22 @@ std::vector<uint8_t> ComposeBitmapFile(PictureSize bitmap, PictureRect target, c
     Put32(h + 34, uint32_t(pixelBytes));
     Put32(h + 38, 3780);  // 96 dpi, in pixels a metre
     Put32(h + 42, 3780);
+}
 
-    const PictureSize shown{target.width, target.height};
-    const int partWidth = StoredSize(orientation, shown).width;
-    for (int y = 0; y < target.height; ++y) {
-        uint8_t* row = file.data() + kHeaders + stride * size_t(bitmap.height - 1 - (target.y + y));
-        for (int x = 0; x < target.width; ++x) {
-            const PicturePoint from = StoredPoint(orientation, x, y, shown);
-            std::memcpy(row + 3 * size_t(target.x + x), part.data() + 3 * (size_t(from.y) * partWidth + from.x), 3);
-        }
+void TBitmapFile::PlacePartRow(int y, const uint8_t* bgr) {
+    for (int x = 0; x < part_.width; ++x) {
+        const PicturePoint shown = StoredPoint(undo_, x, y, part_);
+        const size_t row = size_t(bitmap_.height - 1 - (target_.y + shown.y));
+        std::memcpy(file_.data() + kHeaders + stride_ * row + 3 * size_t(target_.x + shown.x), bgr + 3 * size_t(x), 3);
     }
-    return file;
+}
+
+std::vector<uint8_t> ComposeBitmapFile(PictureSize bitmap, PictureRect target, const std::vector<uint8_t>& part,
+                                       int orientation) {
+    TBitmapFile file(bitmap, target, orientation);
+    const PictureSize stored = StoredSize(orientation, PictureSize{target.width, target.height});
+    for (int y = 0; y < stored.height; ++y) file.PlacePartRow(y, part.data() + 3 * size_t(y) * stored.width);
+    return file.Bytes();
 }
 
 PictureSize StatedBitmapSize(const uint8_t* head, size_t size) {

@@ -9,9 +9,25 @@
 #include "PictureLayout.h"
 
 // A bottom-up 24-bit bitmap of `bitmap`'s size, black but for `target`, which
-// shows `part` upright. `part` is the stored picture's pixels for `target` (size
-// StoredSize(orientation, target's size)), 3 bytes each (blue, green, red), rows
-// top to bottom.
+// shows the part of the stored picture given row by row upright. The part has
+// the size StoredSize(orientation, target's size), 3 bytes a pixel (blue, green,
+// red), its rows in any order.
+class TBitmapFile {
+public:
+    TBitmapFile(PictureSize bitmap, PictureRect target, int orientation);
+    void PlacePartRow(int y, const uint8_t* bgr);
+    const std::vector<uint8_t>& Bytes() const { return file_; }
+
+private:
+    PictureSize bitmap_;
+    PictureRect target_;
+    PictureSize part_;
+    int undo_;  // the orientation that maps the stored part to the upright one
+    size_t stride_;
+    std::vector<uint8_t> file_;
+};
+
+// The same for a part held whole, rows top to bottom.
 std::vector<uint8_t> ComposeBitmapFile(PictureSize bitmap, PictureRect target, const std::vector<uint8_t>& part,
                                        int orientation);
 

@@ -36,6 +36,10 @@ MakePictureArguments ParseMakePictureArguments(const std::vector<std::wstring>& 
     else {
         parsed.picture = files[0];
         if (files.size() == 2) parsed.output = files[1];
+        // The file written is a bitmap: under another name a program would take it for what it is not.
+        const std::wstring& output = parsed.output;
+        if (!output.empty() && (output.size() < 4 || Lower(output.substr(output.size() - 4)) != L".bmp"))
+            parsed.error = L"The output file's name must end in .bmp, not " + output + L".";
     }
     return parsed;
 }

@@ -12,7 +12,7 @@
 
 enum MakePictureExit {
     kWritten = 0,
-    kUsage = 1,          // a wrong command line; also after /? (the usage, asked for, with 0)
+    kUsage = 1,          // a wrong command line, or OUT is the picture itself; /? shows the usage with 0
     kNoSuchFile = 2,     // the picture does not exist
     kNoCodec = 3,        // no installed codec reads it
     kTooLarge = 4,       // more pixels than the tool takes
@@ -30,7 +30,8 @@ struct MakePictureArguments {
 };
 
 // The arguments after the program's own name. Switches, in any case and anywhere:
-// /fit, /fill (the default, named for clarity), /? (the usage).
+// /fit, /fill (the default, named for clarity), /? (the usage). OUT's name ends
+// in .bmp, in any case.
 MakePictureArguments ParseMakePictureArguments(const std::vector<std::wstring>& arguments);
 
 extern const wchar_t* const kMakePictureUsage;

@@ -14,11 +14,24 @@ struct PictureRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The picture as scaled may be far larger than its bitmap (a side of 2^20 times
+// 2^20 / 1): its sides, and where the kept part starts in it, take 64 bits. The
+// kept part itself is never larger than the bitmap.
+struct ScaledSize {
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
+struct ScaledRect {
+    int64_t x = 0, y = 0;
+    int width = 0, height = 0;
+};
+
 enum class Placement { Fill, Fit };
 
 struct PictureLayout {
-    PictureSize scaled;  // the whole picture as scaled, upright
-    PictureRect kept;    // the part of `scaled` that is shown
+    ScaledSize scaled;  // the whole picture as scaled, upright
+    ScaledRect kept;    // the part of `scaled` that is shown
     PictureRect target;  // where that part lies in the bitmap (kept's size)
 };
 
@@ -30,6 +43,7 @@ PictureLayout LayOutPicture(PictureSize picture, PictureSize bitmap, Placement p
 // EXIF orientations 5 to 8 store the picture turned on its side.
 bool SwapsAxes(int orientation);
 PictureSize StoredSize(int orientation, PictureSize upright);
+ScaledSize StoredSize(int orientation, ScaledSize upright);
 
 // The stored pixel that upright pixel (x, y) of a picture `upright` in size shows.
 struct PicturePoint {
@@ -38,9 +52,9 @@ struct PicturePoint {
 PicturePoint StoredPoint(int orientation, int x, int y, PictureSize upright);
 
 // The stored rectangle that shows the upright rectangle `rect` of a picture `upright` in size.
-PictureRect StoredRect(int orientation, PictureRect rect, PictureSize upright);
+ScaledRect StoredRect(int orientation, ScaledRect rect, ScaledSize upright);
 
 // The largest of the reductions a JPEG codec decodes at (1/8, 1/4, 1/2) that
 // still leaves at least `needed` (each side rounded up); 1 when none does.
-int LargestReduction(PictureSize stored, PictureSize needed);
+int LargestReduction(PictureSize stored, ScaledSize needed);
 PictureSize Reduced(PictureSize stored, int divisor);

@@ -5,6 +5,7 @@ the same triangle filter; failures keep the old bitmap and leave nothing behind;
 and the real saver shows a made picture frame-exact."""
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -44,14 +45,15 @@ def with_orientation(jpeg, orientation):
     return jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(body) + 2) + body + jpeg[2:]
 
 
-def big_png(width, height):
-    """A 1-bit grey PNG, all black: a few kilobytes for any size (ImageMagick's
-    policy here refuses to make pictures this large)."""
+def big_png(width, height, white_rows=range(0)):
+    """A 1-bit grey PNG, black but for `white_rows`: a few kilobytes for any size
+    (ImageMagick's policy here refuses to make pictures this large)."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    row = bytes(1 + (width + 7) // 8)
+    row, white = bytes(1 + (width + 7) // 8), b"\0" + b"\xff" * ((width + 7) // 8)
     compressor = zlib.compressobj(9)
-    data = b"".join(compressor.compress(row) for _ in range(height)) + compressor.flush()
+    data = b"".join(compressor.compress(white if y in white_rows else row) for y in range(height))
+    data += compressor.flush()
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 1, 0, 0, 0, 0))
             + chunk(b"IDAT", data) + chunk(b"IEND", b""))
 
@@ -92,6 +94,25 @@ def set_log_pixels(value):
             WINE_COMMAND_LIMIT, check=True)
 
 
+class SmallDrive:
+    """A tmpfs of `size` bytes mounted at a folder of its own: a disk that fills
+    while a file is written. Only root may mount one; the test is skipped elsewhere."""
+
+    def __init__(self, test, size):
+        if os.geteuid() != 0:
+            test.skipTest("mounting a small drive takes root")
+        self.path = tempfile.mkdtemp(prefix="velorin-small-drive-")
+        test.addCleanup(os.rmdir, self.path)
+        result = run(["mount", "-t", "tmpfs", "-o", "size=%d" % size, "tmpfs", self.path], WINE_COMMAND_LIMIT)
+        if result.returncode != 0:
+            test.skipTest("cannot mount a small drive here: %s" % result.stderr.decode(errors="replace"))
+        test.addCleanup(run, ["umount", self.path], WINE_COMMAND_LIMIT, check=True)
+
+    def free(self):
+        stat = os.statvfs(self.path)
+        return stat.f_bavail * stat.f_frsize
+
+
 def near(colour, expected, within=24):
     return all(abs(a - b) <= within for a, b in zip(colour, expected))
 
@@ -128,13 +149,14 @@ class MakePicture(unittest.TestCase):
         result = run(["wine", program, *args], limit)
         return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
 
-    def make_bitmap(self, picture, *switches, limit=WINE_TOOL_LIMIT):
+    def make_bitmap(self, picture, *switches, limit=WINE_TOOL_LIMIT, keep=()):
         code, out, err = self.make(*switches, windows_path(picture), windows_path(self.output), limit=limit)
         self.assertEqual(code, 0, "MakePicture failed: %s%s" % (out, err))
         with open(self.output, "rb") as f:
             bitmap = Bitmap(f.read())
         self.assertEqual((bitmap.width, bitmap.height), SIZE)
-        self.assertEqual(sorted(os.listdir(self.out_dir)), ["Screensaver.bmp"], "something left beside it")
+        self.assertEqual(sorted(os.listdir(self.out_dir)), sorted(["Screensaver.bmp", *keep]),
+                         "something left beside it")
         return bitmap
 
     def assert_like_imagemagick(self, reference, *preparation, placement="fill"):
@@ -339,7 +361,7 @@ class MakePicture(unittest.TestCase):
         cases = [
             ("no such file", [windows_path(self.path("missing.jpg"))], 2, "There is no file"),
             ("text named .jpg", [windows_path(text)], 3, "No installed codec reads"),
-            ("corrupt JPEG", [windows_path(corrupt)], 5, "Cannot decode"),
+            ("corrupt JPEG", [windows_path(corrupt)], 5, ": the file is damaged, or of a kind of its format"),
             ("too large", [windows_path(huge)], 4, "too large: 16384 x 8193 pixels"),
             ("a folder", [windows_path(self.dir)], 2, "is a folder"),
             ("no picture named", [], 1, "No picture named"),
@@ -353,6 +375,7 @@ class MakePicture(unittest.TestCase):
                 code, out, err = self.make(*args, *([windows_path(self.output)] if names_picture else []))
                 self.assertEqual(code, expected_code, out + err)
                 self.assertIn(message, err)
+                self.assertNotIn("Call failed", err, "a message in words")
                 if args and not args[0].startswith("/"):
                     self.assertIn(args[0], err, "the message names the file")
                 with open(self.output, "rb") as f:
@@ -404,6 +427,95 @@ class MakePicture(unittest.TestCase):
         self.assertIn("Cannot write", err)
         self.assertEqual(os.listdir(self.out_dir), [])
 
+    def test_the_picture_itself_and_a_name_not_of_a_bitmap_are_refused(self):
+        """OUT is refused when it is the picture however it is named, or not named .bmp:
+        code 1, the picture as it was, nothing written."""
+        folder = os.path.join(self.out_dir, "photos")
+        os.mkdir(folder)
+        picture = os.path.join(folder, "holiday.bmp")  # of another size: it would be rewritten
+        with open(picture, "wb") as f:
+            f.write(bmp24(480, 270, lambda x, y: (x // 2, y * 255 // 269, 200)))
+        jpeg = os.path.join(folder, "holiday.jpg")
+        magick(self.photo, "-quality", 90, jpeg)
+        os.link(picture, os.path.join(folder, "linked.bmp"))
+        short = run(["wine", "cmd", "/d", "/c", "for %I in (" + windows_path(picture) + ") do @echo %~sI"],
+                    WINE_COMMAND_LIMIT).stdout.decode().strip()
+        self.assertRegex(short, r"~", "no short name to try")
+        cases = [
+            ("the same name", [windows_path(picture), windows_path(picture)], "is the picture itself"),
+            ("another case", [windows_path(picture), windows_path(picture).upper()], "is the picture itself"),
+            ("a short name", [windows_path(picture), short], "is the picture itself"),
+            ("relative names", ["holiday.bmp", r"..\photos\.\HOLIDAY.bmp"], "is the picture itself"),
+            ("a link", [windows_path(picture), windows_path(os.path.join(folder, "linked.bmp"))],
+             "is the picture itself"),
+            ("a photo over itself", [windows_path(jpeg), windows_path(jpeg)], "must end in .bmp"),
+            ("a bitmap named .png", [windows_path(jpeg), windows_path(os.path.join(folder, "out.png"))],
+             "must end in .bmp"),
+        ]
+        def contents():
+            files = {}
+            for name in os.listdir(folder):
+                with open(os.path.join(folder, name), "rb") as f:
+                    files[name] = f.read()
+            return files
+        before = contents()
+        for name, args, message in cases:
+            with self.subTest(name):
+                result = run(["wine", MAKE_PICTURE, *args], WINE_TOOL_LIMIT, cwd=folder)
+                err = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(result.returncode, 1, err)
+                self.assertIn(message, err)
+                self.assertEqual(contents(), before, "a file changed or was written")
+
+    def test_a_disk_full_in_the_middle_of_the_bitmap_keeps_the_old_one(self):
+        """The bitmap is 6 MB; the drive has room for a part of it."""
+        drive = SmallDrive(self, 3 << 20)
+        old = bmp24(8, 8, lambda x, y: (1, 2, 3))
+        output = os.path.join(drive.path, "Screensaver.bmp")
+        with open(output, "wb") as f:
+            f.write(old)
+        self.assertGreater(drive.free(), 1 << 20, "the drive is full from the start")
+        code, out, err = self.make(windows_path(self.marker), windows_path(output))
+        self.assertEqual(code, 7, out + err)
+        self.assertIn("Cannot write " + windows_path(output), err)
+        with open(output, "rb") as f:
+            self.assertEqual(f.read(), old, "the old bitmap changed")
+        self.assertEqual(os.listdir(drive.path), ["Screensaver.bmp"], "the temporary file is left")
+
+    def test_a_kill_while_writing_keeps_the_old_bitmap_and_the_next_run_clears_up(self):
+        """The temporary file appears before the decoding: a 12-megapixel photo takes
+        Wine a good part of a second, time enough for the kill to come before the rename."""
+        photo = self.path("kill.jpg")
+        magick("-size", "4000x3000", "gradient:red-blue", "-quality", 90, photo)
+        old = bmp24(8, 8, lambda x, y: (1, 2, 3))
+        with open(self.output, "wb") as f:
+            f.write(old)
+        # Names like a leftover's, but not of that pattern: the user's, and kept.
+        others = ["Screensaver.bmp.new-notes", "Screensaver.bmp.old-12"]
+        for name in others:
+            with open(os.path.join(self.out_dir, name), "w") as f:
+                f.write("mine\n")
+        # Unbuffered: each line read is all that was read, so that select() sees the next one.
+        watch = subprocess.Popen(["inotifywait", "-m", "-e", "create", "--format", "%f", self.out_dir],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
+        self.addCleanup(lambda: (watch.kill(), watch.wait(WINE_TOOL_LIMIT), watch.stdout.close(),
+                                 watch.stderr.close()))
+        # It says so on its error output once it watches.
+        errors = mock.Mock(stdout=watch.stderr, args=watch.args)
+        while b"Watches established" not in read_line(errors, WINE_TOOL_LIMIT):
+            self.assertIsNone(watch.poll(), "inotifywait ended")
+        maker = subprocess.Popen(["wine", MAKE_PICTURE, windows_path(photo), windows_path(self.output)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: maker.poll() is None and (maker.kill(), maker.wait(WINE_TOOL_LIMIT)))
+        created = read_line(watch, WINE_TOOL_LIMIT).decode().strip()
+        maker.send_signal(signal.SIGKILL)  # the moment the bitmap's file appears
+        maker.wait(WINE_TOOL_LIMIT)
+        self.assertRegex(created, r"^Screensaver\.bmp\.new-\d+$", "the bitmap is written under its own name")
+        with open(self.output, "rb") as f:
+            self.assertEqual(f.read(), old, "the old bitmap changed")
+        self.assertIn(created, os.listdir(self.out_dir), "the kill came after the write")
+        self.make_bitmap(photo, keep=others)  # the next run: the leftover goes, the user's files stay
+
     def test_the_usage_when_asked(self):
         code, out, err = self.make("/?")
         self.assertEqual(code, 0)
@@ -419,6 +531,22 @@ class MakePicture(unittest.TestCase):
             saver.start()
             self.assertIsNotNone(saver.wait_shown(), "the saver did not show")
             assert_frames_advance(self, file_as_ppm(self.output))
+
+    def test_at_150_percent_a_thin_picture_is_cut_to_its_middle(self):
+        """1 x 1,000,000 fills 2954 x 1662 scaled to 2954 x 2,954,000,000, past 2^31:
+        the bitmap shows the picture's middle row, white, and not the whole squashed."""
+        before = log_pixels()
+        self.addCleanup(set_log_pixels, before)
+        set_log_pixels(144)
+        thin = self.path("thin.png")
+        with open(thin, "wb") as f:
+            f.write(big_png(1, 1000000, white_rows=range(499990, 500010)))
+        code, out, err = self.make(windows_path(thin), windows_path(self.output), limit=PICTURE_LIMIT)
+        self.assertEqual(code, 0, out + err)
+        with open(self.output, "rb") as f:
+            bitmap = Bitmap(f.read())
+        self.assertEqual((bitmap.width, bitmap.height), (2954, 1662))
+        self.assertEqual({bitmap.pixel(x, y) for x in (0, 1477, 2953) for y in (0, 831, 1661)}, {WHITE})
 
     def test_at_150_percent_the_bitmap_is_image1s_larger_size_and_the_saver_shows_it_unscaled(self):
         """At 144 dpi the saver's layout grows by Tahoma's text height, 20 for 13

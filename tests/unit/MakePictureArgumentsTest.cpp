@@ -22,6 +22,15 @@ TEST(MakePictureArguments, PictureOutputAndSwitches) {
         {{L"a.png", L"b.bmp", L"c.bmp"}, L"", L"", Placement::Fill, false, true},
         {{L"/stretch", L"a.png"}, L"", L"", Placement::Fill, false, true},
         {{L""}, L"", L"", Placement::Fill, false, true},
+        // OUT is a bitmap's name: .bmp in any case, and nothing else.
+        {{L"a.png", L"OUT.BMP"}, L"a.png", L"OUT.BMP", Placement::Fill, false, false},
+        {{L"a.png", L"x.Bmp"}, L"a.png", L"x.Bmp", Placement::Fill, false, false},
+        {{L"a.jpg", L"a.jpg"}, L"", L"", Placement::Fill, false, true},
+        {{L"a.jpg", L"out.png"}, L"", L"", Placement::Fill, false, true},
+        {{L"a.jpg", L"out.bmp.jpg"}, L"", L"", Placement::Fill, false, true},
+        {{L"a.jpg", L"bmp"}, L"", L"", Placement::Fill, false, true},
+        {{L"a.jpg", L".bmp "}, L"", L"", Placement::Fill, false, true},
+        {{L"a.jpg", L"C:\\pictures.bmp\\out"}, L"", L"", Placement::Fill, false, true},
     };
     for (const auto& c : cases) {
         std::wstring line;

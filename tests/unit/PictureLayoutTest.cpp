@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-void ExpectRect(const PictureRect& r, int x, int y, int w, int h) {
+template <class Rect>
+void ExpectRect(const Rect& r, int64_t x, int64_t y, int w, int h) {
     EXPECT_EQ(r.x, x);
     EXPECT_EQ(r.y, y);
     EXPECT_EQ(r.width, w);
@@ -104,24 +105,25 @@ TEST(PictureLayout, EveryOrientationMapsUprightPixelsToStoredOnes) {
 
 TEST(PictureLayout, AnUprightRectangleIsAStoredOne) {
     // A 10 x 4 upright picture, its part x 1..3, y 0..1.
-    const PictureRect part{1, 0, 3, 2};
+    const ScaledRect part{1, 0, 3, 2};
     const struct {
         int orientation;
-        PictureRect stored;
+        ScaledRect stored;
     } cases[] = {
         {1, {1, 0, 3, 2}}, {2, {6, 0, 3, 2}}, {3, {6, 2, 3, 2}}, {4, {1, 2, 3, 2}},
         {5, {0, 1, 2, 3}}, {6, {0, 6, 2, 3}}, {7, {2, 6, 2, 3}}, {8, {2, 1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
-        const PictureRect r = StoredRect(c.orientation, part, {10, 4});
+        const ScaledRect r = StoredRect(c.orientation, part, {10, 4});
         ExpectRect(r, c.stored.x, c.stored.y, c.stored.width, c.stored.height);
     }
 }
 
 TEST(PictureLayout, TheLargestReductionThatStillCoversTheScaledPicture) {
     const struct {
-        PictureSize stored, needed;
+        PictureSize stored;
+        ScaledSize needed;
         int divisor;
     } cases[] = {
         {{12000, 9000}, {1920, 1440}, 4},  // 3000 x 2250; an eighth, 1500 x 1125, is too small
@@ -139,4 +141,34 @@ TEST(PictureLayout, TheLargestReductionThatStillCoversTheScaledPicture) {
     }
     EXPECT_EQ(Reduced({15361, 11521}, 8).width, 1921);
     EXPECT_EQ(Reduced({15361, 11521}, 8).height, 1441);
+}
+
+// The scaled picture's long side passes 2^31 when a thin picture fills a dense
+// screen's bitmap: it is still cut to its middle, never squashed whole.
+TEST(PictureLayout, AScaledSideBeyond32BitsIsCutToItsMiddle) {
+    const PictureSize bitmap{2954, 1662};  // Image1's at 144 dpi
+    const struct {
+        int height;
+        int64_t scaledHeight;
+    } cases[] = {
+        {726974, 2147481196},   // 2954 * 726,974: the last below 2^31
+        {726975, 2147484150},   // the first above
+        {1000000, 2954000000},
+        {1 << 20, int64_t(2954) << 20},  // the tallest picture taken
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        const PictureLayout layout = LayOutPicture({1, c.height}, bitmap, Placement::Fill);
+        EXPECT_EQ(layout.scaled.width, 2954);
+        EXPECT_EQ(layout.scaled.height, c.scaledHeight);
+        ExpectRect(layout.kept, 0, (c.scaledHeight - 1662) / 2, 2954, 1662);
+        ExpectRect(layout.target, 0, 0, 2954, 1662);
+        // Turned on its side, the stored picture's part is the same middle, across.
+        const ScaledRect stored = StoredRect(6, layout.kept, layout.scaled);
+        ExpectRect(stored, (c.scaledHeight - 1662) / 2, 0, 1662, 2954);
+    }
+    // Across, the same.
+    const PictureLayout wider = LayOutPicture({1 << 20, 1}, {65536, 65536}, Placement::Fill);
+    EXPECT_EQ(wider.scaled.width, int64_t(1) << 36);
+    EXPECT_EQ(wider.kept.x, ((int64_t(1) << 36) - 65536) / 2);
 }

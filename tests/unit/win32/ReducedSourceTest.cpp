@@ -130,7 +130,7 @@ TEST(ReducedSource, NoneWhenItWouldNotCoverOrTheCodecCannot) {
     const struct {
         const char* name;
         std::vector<std::pair<UINT, UINT>> offered;
-        PictureSize needed;
+        ScaledSize needed;
         bool transform;
     } cases[] = {
         {"nothing to reduce", {{600, 450}}, {1200, 900}, true},

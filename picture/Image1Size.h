@@ -1,5 +1,5 @@
-// The size of the saver's picture: Image1's in the saver's layout, as the layout
-// is scaled for the screen's density (the saver shows Image1 at that size).
+// Image1's size in a layout of the saver's: the size the saver shows its picture
+// at, once the layout is scaled for the screen's density.
 #pragma once
 
 #include "Layout.h"

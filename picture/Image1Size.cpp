@@ -1,4 +1,4 @@
-#include "SaverBitmapSize.h"
+#include "Image1Size.h"
 
 #include "Exceptions.h"
 
