@@ -63,3 +63,5 @@ LangString NotInstalledHere ${LANG_ENGLISH} "This uninstaller is not the one of 
 LangString NotInstalledHere ${LANG_GERMAN} "Dieses Deinstallationsprogramm gehört nicht zum installierten Velorin:$\r$\n$INSTDIR$\r$\nEs entfernt nichts. Deinstallieren Sie Velorin unter Apps & Features."
 LangString OpenSettings ${LANG_ENGLISH} "Open the screen-saver settings"
 LangString OpenSettings ${LANG_GERMAN} "Bildschirmschoner-Einstellungen öffnen"
+LangString UninstallerStays ${LANG_ENGLISH} "uninstall.exe stays in $INSTDIR: it could not be removed after the uninstall. Delete it later, or install this version of Velorin there again."
+LangString UninstallerStays ${LANG_GERMAN} "uninstall.exe bleibt in $INSTDIR: Es konnte nach der Deinstallation nicht entfernt werden. Löschen Sie es später, oder installieren Sie diese Version von Velorin dort erneut."

@@ -222,6 +222,9 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !macroend
 !insertmacro NamesVelorin ""
 !insertmacro NamesVelorin "un."
+!include "${__FILEDIR__}\same-bytes.nsh"
+!include "${__FILEDIR__}\own-uninstaller.nsh"
+!include "${__FILEDIR__}\uninstall-cleanup.nsh"
 
 Function .onInit
   ${IfNot} ${AtLeastWinVista}
@@ -412,7 +415,7 @@ Function CheckEverything
   ${If} $1 == 0
     ${If} ${FileExists} "$INSTDIR\README.txt"
     ${OrIf} ${FileExists} "$INSTDIR\LICENSE"
-    ${OrIf} ${FileExists} "$INSTDIR\uninstall.exe"
+    ${OrIf} ${IsOthersUninstaller} "$INSTDIR\uninstall.exe"
       !insertmacro NothingChanged "$(FolderNotVelorins)"
     ${EndIf}
   ${EndIf}
@@ -707,8 +710,8 @@ Function InstallEntry
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMinor" ${VERSION_MINOR}
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallDate" "$3$2$1"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   ; Run in place (_?=), the uninstaller works before it returns, and returns its result.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$SaverDir\Velorin.scr,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
@@ -748,6 +751,7 @@ FunctionEnd
 ; Only the uninstaller of the installed Velorin, for the folder the entry
 ; names, removes anything: a copy elsewhere would delete files by name.
 Function un.onInit
+  Call un.CleanupIfAsked
   !insertmacro FindSaverDir
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "SaverFolder"
   ${If} $0 != ""
@@ -760,10 +764,38 @@ Function un.onInit
     Push $INSTDIR
     Call un.SameFolder
     Pop $1
+    ${If} $1 != 1
+      Call un.SilentAfterFolder
+      Pop $1
+    ${EndIf}
   ${EndIf}
   ${If} $1 != 1
     !insertmacro RefuseAtStart ${EXIT_UNCHANGED} "$(NotInstalledHere)"
   ${EndIf}
+FunctionEnd
+
+; Both commands of the entry end with _?=FOLDER, which runs the uninstaller in
+; place, so that they wait for it; everything after _?= is the folder. A tool
+; that runs UninstallString silently adds /S to it, as to any uninstall command:
+; the folder then reads "FOLDER S" (the uninstaller drops the "/", which no
+; folder name holds). That is the entry's folder, silently. 1 when $INSTDIR was
+; that (it is the folder now), else 0. $0 holds the entry's folder.
+Function un.SilentAfterFolder
+  Push $1
+  Push $2
+  StrLen $1 $0
+  StrCpy $2 $INSTDIR "" $1
+  StrCpy $1 $INSTDIR $1
+  ${If} $1 == $0
+  ${AndIf} $2 == " S"
+    StrCpy $INSTDIR $0
+    SetSilent silent
+    StrCpy $1 1
+  ${Else}
+    StrCpy $1 0
+  ${EndIf}
+  Pop $2
+  Exch $1
 FunctionEnd
 
 Section Uninstall
@@ -802,14 +834,12 @@ FunctionEnd
 Function un.RemoveEntry
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE"
-  SetOutPath "$TEMP"
+  SetOutPath "$SYSDIR" ; out of the program folder, so that it can go
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
-  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-    ; Run in place, the uninstaller cannot remove itself while it runs: a
-    ; hidden command does once it has ended.
-    ExecShell "" "$SYSDIR\cmd.exe" '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & del /f /q "$INSTDIR\uninstall.exe" 2>nul & if not exist "$INSTDIR\uninstall.exe" (rmdir "$INSTDIR" 2>nul & exit))' SW_HIDE
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe" ; run in place, it is this program
+    Call un.StartCleanup
   ${EndIf}
+  RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 FunctionEnd
 
