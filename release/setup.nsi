@@ -75,6 +75,7 @@ Var PictureRecord ; the fingerprint of the picture setup placed, "-" for the use
 Var Before      ; $PLUGINSDIR\before: what was there, to put back when a step fails
 Var Size        ; KiB that setup placed
 Var FailedFile  ; the file a message names
+Var PictureGiven ; what came of /PICTURE=: none, given or refused
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -225,6 +226,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !include "${__FILEDIR__}\same-bytes.nsh"
 !include "${__FILEDIR__}\own-uninstaller.nsh"
 !include "${__FILEDIR__}\uninstall-cleanup.nsh"
+!include "${__FILEDIR__}\picture-option.nsh"
 
 Function .onInit
   ${IfNot} ${AtLeastWinVista}
@@ -234,18 +236,10 @@ Function .onInit
   System::Call 'kernel32::GetCurrentDirectoryW(i ${NSIS_MAX_STRLEN}, w .r0)'
   StrCpy $StartDir $0
   ${GetParameters} $0
-  ; A name with spaces comes as /PICTURE="FILE" or, quoted whole, as "/PICTURE=FILE".
-  ${WordReplace} $0 '"/PICTURE=' '/PICTURE="' "+" $1
-  ClearErrors
-  ${GetOptions} $1 "/PICTURE=" $Picture
-  ${If} ${Errors}
-    StrCpy $Picture ""
-  ${EndIf}
-  ClearErrors
-  ${GetOptions} $1 "/FIT" $2
-  ${IfNot} ${Errors}
-  ${AndIf} $2 == ""
-    StrCpy $Fit 1
+  Push $0
+  Call PictureOptions
+  ${If} $PictureGiven == "refused"
+    !insertmacro RefuseAtStart ${EXIT_PICTURE} "$(PictureOptionEmpty)"
   ${EndIf}
   ; The installer tool takes /D=FOLDER only unquoted; quoted whole, it is taken here.
   ${WordReplace} $0 '"/D=' '/D="' "+" $1
