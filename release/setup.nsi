@@ -204,25 +204,23 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !insertmacro SameFolder ""
 !insertmacro SameFolder "un."
 
+!include "${__FILEDIR__}\setting-user.nsh"
+!insertmacro IsVelorinPath ""
+!insertmacro IsVelorinPath "un."
+!insertmacro SettingUser "un."
+
 ; Whether the setting names the Velorin.scr in $SaverDir: 1 or 0.
 !macro NamesVelorin un
   Function ${un}NamesVelorin
     Push $0
-    Push $1
     ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-    GetFullPathName /SHORT $1 "$SaverDir" ; Velorin.scr is a short name itself
-    ${If} $0 == "$SaverDir\Velorin.scr"
-    ${OrIf} $0 == "$1\Velorin.scr"
-      StrCpy $0 1
-    ${Else}
-      StrCpy $0 0
-    ${EndIf}
-    Pop $1
-    Exch $0
+    Push $0
+    Call ${un}IsVelorinPath
+    Exch
+    Pop $0
   FunctionEnd
 !macroend
 !insertmacro NamesVelorin ""
-!insertmacro NamesVelorin "un."
 !include "${__FILEDIR__}\same-bytes.nsh"
 !include "${__FILEDIR__}\own-uninstaller.nsh"
 !include "${__FILEDIR__}\uninstall-cleanup.nsh"
@@ -837,13 +835,23 @@ Function un.RemoveEntry
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 FunctionEnd
 
-; The setting goes back to no screen saver only while it still names Velorin.
+; The setting goes back to no screen saver only while it still names Velorin:
+; this process's (HKCU), and that of the user at the desktop when the
+; uninstaller runs as another user (elevated over the shoulder; theirs takes
+; effect when they next sign in).
 Function un.RemoveSetting
-  Call un.NamesVelorin
+  Push ""
+  Call un.ClearSettingOf
   Pop $0
   ${If} $0 == 1
-    DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-    WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "0"
     System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 0, p 0, i ${SPIF_UPDATE_AND_SEND})'
+  ${EndIf}
+  Call un.SettingUser
+  Pop $0
+  ${If} $0 != ""
+  ${AndIf} $0 != "?"
+    Push $0
+    Call un.ClearSettingOf
+    Pop $0
   ${EndIf}
 FunctionEnd
