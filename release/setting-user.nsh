@@ -165,3 +165,33 @@
     Exch $0
   FunctionEnd
 !macroend
+
+; For setup: makes Velorin the screen saver of the user whose SID is on the stack
+; ("" for HKCU), with the saver's short path, as the system's own Install writes
+; it. 1 when both values were written, else 0. Setup tells the running session
+; itself (SystemParametersInfo) only for HKCU: that call changes the setting of
+; the user it runs as.
+!macro WriteSettingOf un
+  Function ${un}WriteSettingOf
+    Exch $0
+    Push $1
+    GetFullPathName /SHORT $1 "$SaverDir\Velorin.scr"
+    ${If} $1 == "" ; a volume without short names
+      StrCpy $1 "$SaverDir\Velorin.scr"
+    ${EndIf}
+    ClearErrors
+    ${If} $0 == ""
+      WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$1"
+      WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
+    ${Else}
+      WriteRegStr HKU "$0\${DESKTOP_KEY}" "SCRNSAVE.EXE" "$1"
+      WriteRegStr HKU "$0\${DESKTOP_KEY}" "ScreenSaveActive" "1"
+    ${EndIf}
+    StrCpy $0 1
+    ${If} ${Errors}
+      StrCpy $0 0
+    ${EndIf}
+    Pop $1
+    Exch $0
+  FunctionEnd
+!macroend

@@ -836,9 +836,9 @@ Function un.RemoveEntry
 FunctionEnd
 
 ; The setting goes back to no screen saver only while it still names Velorin:
-; this process's (HKCU), and that of the user at the desktop when the
-; uninstaller runs as another user (elevated over the shoulder; theirs takes
-; effect when they next sign in).
+; this process's (HKCU), and that of the user signed in to the session when
+; the uninstaller runs as another user (elevated over the shoulder; theirs
+; takes effect when they next sign in).
 Function un.RemoveSetting
   Push ""
   Call un.ClearSettingOf

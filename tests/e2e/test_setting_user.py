@@ -14,6 +14,7 @@ from saver import windows_path
 STANDARD_USER = "S-1-5-21-1004336348-1177238915-682003330-1001"
 ADMINISTRATOR = "S-1-5-21-1004336348-1177238915-682003330-500"
 SYSTEM = "S-1-5-18"
+OTHER_SAVER = r"C:\windows\system32\Other Saver.scr"
 
 
 class SettingUser(InPrefixes):
@@ -79,6 +80,29 @@ class SettingUser(InPrefixes):
                     finally:
                         self.reg(bits, "delete", "HKU\\" + STANDARD_USER, "/f")
                         self.reg(bits, "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
+
+    def test_setup_writes_the_setting_of_the_user_it_is_given(self):
+        """Another user's setting is written under HKU\\SID, HKCU left as it was; "" writes HKCU."""
+        saver_folder = r"C:\windows\system32"
+        key = "HKU\\%s\\Control Panel\\Desktop" % STANDARD_USER
+        for bits in self.prefixes:
+            with self.subTest(prefix=bits):
+                self.reg(bits, "add", key, "/v", "Wallpaper", "/d", "", "/f")  # the user's hive, signed in
+                self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
+                try:
+                    result = self.run_harness(bits, "write", "/SID=" + STANDARD_USER, "/SAVERDIR=" + saver_folder)
+                    self.assertEqual(result["written"], "1")
+                    out = self.reg(bits, "query", key).stdout.decode("utf-8", "replace")
+                    values = {p[0]: p[2] for p in (line.split(None, 2) for line in out.splitlines()) if len(p) == 3}
+                    self.assertEqual(values["SCRNSAVE.EXE"].lower(), saver_folder.lower() + r"\velorin.scr")
+                    self.assertEqual(values["ScreenSaveActive"], "1")
+                    self.assertEqual(self.setting(bits, "SCRNSAVE.EXE"), OTHER_SAVER)
+                    self.assertEqual(self.run_harness(bits, "write", "/SID=", "/SAVERDIR=" + saver_folder)["written"],
+                                     "1")
+                    self.assertEqual(self.setting(bits, "SCRNSAVE.EXE").lower(), saver_folder.lower() + r"\velorin.scr")
+                finally:
+                    self.reg(bits, "delete", "HKU\\" + STANDARD_USER, "/f")
+                    self.reg(bits, "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
 
 
 if __name__ == "__main__":

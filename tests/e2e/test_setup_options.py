@@ -12,20 +12,25 @@ from test_setup import EXIT_PICTURE, ROWS, SAVER_SIZED, SetupRuns, write
 class PictureOption(SetupRuns):
     def test_any_windows_path_is_taken(self):
         """Rows: (what the case shows, setup's arguments as Wine gets them, the picture's file)."""
-        pictures = os.path.join(self.root, "Meine Bilder")
+        # Without spaces, Wine passes an argument unquoted, as a user would type it.
+        pictures = os.path.join(self.root, "Bilder")
+        spaced = os.path.join(self.root, "Meine Bilder")
         os.makedirs(os.path.join(pictures, "fit"))
-        names = {"plain": "photo.bmp", "dash": "-photo.bmp", "equals": "a=b.bmp", "in fit": os.path.join("fit", "x.bmp")}
+        os.makedirs(spaced)
+        names = {"plain": "photo.bmp", "dash": "-photo.bmp", "equals": "a=b.bmp", "in fit": os.path.join("fit", "x.bmp"),
+                 "spaced": os.path.join("..", "Meine Bilder", "photo.bmp")}
         for name in names.values():
             write(os.path.join(pictures, name), SAVER_SIZED)
-        full = {key: windows_path(os.path.join(pictures, name)) for key, name in names.items()}
+        full = {key: windows_path(os.path.normpath(os.path.join(pictures, name))) for key, name in names.items()}
         cases = [
             ("forward slashes", ["/PICTURE=" + full["plain"].replace("\\", "/")], names["plain"]),
             ("forward slashes through a folder named fit",
              ["/PICTURE=" + full["in fit"].replace("\\", "/")], names["in fit"]),
             ("a leading dash, relative", ["/PICTURE=-photo.bmp"], names["dash"]),
             ("an equals sign", ["/PICTURE=" + full["equals"]], names["equals"]),
-            ("spaces, unquoted words", ("/PICTURE=" + full["plain"]).split(" "), names["plain"]),
-            ("spaces, then /FIT", ("/PICTURE=" + full["plain"]).split(" ") + ["/FIT"], names["plain"]),
+            ("spaces, quoted whole", ["/PICTURE=" + full["spaced"]], names["spaced"]),
+            ("spaces, unquoted words", ("/PICTURE=" + full["spaced"]).split(" "), names["spaced"]),
+            ("spaces, then /FIT", ("/PICTURE=" + full["spaced"]).split(" ") + ["/FIT"], names["spaced"]),
         ]
         bits, saver_folder, programs = self.rows(ROWS)[0]
         folder = self.saver_folder(bits, saver_folder)

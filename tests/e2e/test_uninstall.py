@@ -139,11 +139,11 @@ class Uninstall(SetupRuns):
                 self.wait_for_the_cleanup(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs)
 
-    def hold(self, path):
-        """Holds `path` open as a virus scanner does (window_probe.exe hold) until the returned
-        function ends the holder."""
+    def hold(self, bits, path):
+        """Holds `path` open as a virus scanner does (window_probe.exe hold, in the prefix, whose
+        server keeps the sharing) until the returned function ends the holder."""
         holder = subprocess.Popen(["wine", PROBE, "hold", windows_path(path), str(SETUP_LIMIT * 4)],
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                  env=self.envs[bits], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
         def release():
             if holder.poll() is None:
@@ -166,7 +166,7 @@ class Uninstall(SetupRuns):
                 self.clean(bits)
                 self.install(bits)
                 placed = read_bytes(uninstaller)
-                release = self.hold(uninstaller)
+                release = self.hold(bits, uninstaller)
                 self.assertEqual(self.run_command_line(bits, self.entry(bits)["QuietUninstallString"]), 0)
                 self.wait_for_the_cleanup(bits)
                 release()

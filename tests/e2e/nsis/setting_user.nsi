@@ -4,6 +4,7 @@
 ;   FILE sids /OUT=RESULT                      this process's and the session's user
 ;   FILE decide /OUT=RESULT /OWN=SID /SESSION=SID
 ;   FILE clear /OUT=RESULT /SID=SID /SAVERDIR=FOLDER   (/SID= empty: HKCU)
+;   FILE write /OUT=RESULT /SID=SID /SAVERDIR=FOLDER
 ; Each writes its result into RESULT, one "name=value" a line.
 Unicode true
 SilentInstall silent
@@ -16,6 +17,7 @@ Var SaverDir
 !include "${RELEASE}\setting-user.nsh"
 !insertmacro IsVelorinPath ""
 !insertmacro SettingUser ""
+!insertmacro WriteSettingOf ""
 
 !macro Option NAME VAR
   ClearErrors
@@ -55,6 +57,13 @@ Section
     Call ClearSettingOf
     Pop $3
     FileWrite $R2 "cleared=$3$\r$\n"
+  ${ElseIf} $0 == "write"
+    !insertmacro Option SID $1
+    !insertmacro Option SAVERDIR $SaverDir
+    Push $1
+    Call WriteSettingOf
+    Pop $3
+    FileWrite $R2 "written=$3$\r$\n"
   ${EndIf}
   FileClose $R2
 SectionEnd
