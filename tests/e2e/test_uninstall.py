@@ -8,9 +8,9 @@ import subprocess
 import unittest
 
 from installed import InPrefixes
-from limits import SETUP_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
+from limits import SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from release_package import package, read_bytes, setup_beside
-from saver import PROBE, read_line, wait_for, windows_path
+from saver import PROBE, read_line, wait_for, windows_path, xdotool
 from test_setup import EXIT_UNCHANGED, ROWS, SetupRuns, write
 
 
@@ -138,6 +138,38 @@ class Uninstall(SetupRuns):
                 # Its own file goes once it has ended.
                 self.wait_for_the_cleanup(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs)
+
+    def test_apps_and_features_runs_the_uninstall_string_with_its_pages(self):
+        """UninstallString as Apps & features runs it: the pages, then all of Velorin gone."""
+        bits, saver_folder, programs = self.rows(ROWS)[0]
+        folder = self.saver_folder(bits, saver_folder)
+        self.clean(bits)
+        self.install(bits)
+        program, args = self.entry(bits)["UninstallString"][1:].split('" ', 1)
+        uninstaller = subprocess.Popen(["wine", program, *args.split(" ")], env=self.envs[bits], cwd=self.elsewhere,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = wait_for(lambda: xdotool("search", "--name", "^Velorin Uninstall").split(), SHOWN_LIMIT)
+            self.assertTrue(window, "the uninstaller showed no window")
+            xdotool("windowactivate", "--sync", window[0])
+            self.wait_for_text("Uninstall Velorin")
+            xdotool("key", "Return")  # Uninstall
+            self.wait_for_text("Uninstallation Complete")
+            xdotool("key", "Return")  # Close
+            self.assertEqual(uninstaller.wait(SETUP_LIMIT), 0)
+        finally:
+            if uninstaller.poll() is None:
+                uninstaller.kill()
+                uninstaller.wait(SETUP_LIMIT)
+        self.wait_for_the_cleanup(bits)
+        self.assert_nothing_of_velorin(bits, folder, programs)
+
+    def wait_for_text(self, text):
+        def shown():
+            out = subprocess.run(["wine", PROBE, "texts", "Velorin Uninstall"], env=self.envs[self.rows(ROWS)[0][0]],
+                                 capture_output=True, timeout=WINE_TOOL_LIMIT).stdout.decode("utf-8", "replace")
+            return [line for line in out.splitlines() if text in line]
+        self.assertTrue(wait_for(shown, SHOWN_LIMIT, interval=0.5), "no %r on the screen" % text)
 
     def hold(self, bits, path):
         """Holds `path` open as a virus scanner does (window_probe.exe hold, in the prefix, whose
