@@ -3,8 +3,8 @@
 ; Both commands of the entry run the uninstaller in place (_?=), so that they
 ; wait for it and get its result; but a running program cannot delete its own
 ; file. So it leaves a copy of itself, the clean-up, in a folder of its own that
-; only administrators and the system may write, and starts it by its full path
-; in the system folder, handing it its own process. The clean-up waits for the
+; only administrators and the system may write, and starts it by its full path,
+; with the system folder as its working folder, handing it its own process. The clean-up waits for the
 ; uninstaller to end, then deletes uninstall.exe (only while it is the same
 ; file as itself, and no Velorin is installed again) and the program folder
 ; once it is empty; Windows deletes the clean-up's folder at the next start. No
