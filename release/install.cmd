@@ -10,6 +10,8 @@ rem The subroutines it shares with uninstall.cmd are appended from subroutines.c
 rem when the package is made.
 setlocal EnableExtensions DisableDelayedExpansion
 set "package=%~dp0"
+call :system_programs
+if errorlevel 1 goto :no_registry_program
 set "folder=%~1"
 if defined folder (call :full_path) else call :saver_folder
 if not exist "%package%Velorin.scr" goto :incomplete_package
@@ -17,6 +19,8 @@ if not exist "%package%Screensaver.bmp" goto :incomplete_package
 call :folder_kind
 if not defined kind goto :no_such_folder
 if not "%kind%"=="d" goto :not_a_folder
+call :setup_installed
+if defined by_setup goto :installed_by_setup
 
 copy /b /y "%package%Velorin.scr" "%folder%\Velorin.scr" >nul
 if errorlevel 1 goto :cannot_write
@@ -31,9 +35,9 @@ rem The screen-saver setting holds the saver's short path, as the system's own
 rem Install writes it (no spaces to quote; where a volume keeps no short names,
 rem the long path).
 for %%F in ("%folder%\Velorin.scr") do set "saver=%%~sF"
-reg add "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE /t REG_SZ /d "%saver%" /f >nul
+"%reg%" add "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE /t REG_SZ /d "%saver%" /f >nul
 if errorlevel 1 goto :no_registry
-reg add "HKCU\Control Panel\Desktop" /v ScreenSaveActive /t REG_SZ /d 1 /f >nul
+"%reg%" add "HKCU\Control Panel\Desktop" /v ScreenSaveActive /t REG_SZ /d 1 /f >nul
 if errorlevel 1 goto :no_registry
 
 echo Velorin is installed in "%folder%" and is now your screen saver.
@@ -70,6 +74,16 @@ exit /b 3
 
 :no_registry
 echo Velorin: the files are in "%folder%", but the screen-saver setting could not be written. 1>&2
+call :pause_if_double_clicked
+exit /b 4
+
+:installed_by_setup
+echo Velorin: the setup program installed Velorin in "%folder%". Run setup again to change it, or uninstall it in Apps ^& features first. Nothing was installed. 1>&2
+call :pause_if_double_clicked
+exit /b 6
+
+:no_registry_program
+echo Velorin: there is no "%reg%" to write the screen-saver setting with. Nothing was installed. 1>&2
 call :pause_if_double_clicked
 exit /b 4
 

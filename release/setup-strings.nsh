@@ -63,3 +63,7 @@ LangString NotInstalledHere ${LANG_ENGLISH} "This uninstaller is not the one of 
 LangString NotInstalledHere ${LANG_GERMAN} "Dieses Deinstallationsprogramm gehört nicht zum installierten Velorin:$\r$\n$INSTDIR$\r$\nEs entfernt nichts. Deinstallieren Sie Velorin unter Apps & Features."
 LangString OpenSettings ${LANG_ENGLISH} "Open the screen-saver settings"
 LangString OpenSettings ${LANG_GERMAN} "Bildschirmschoner-Einstellungen öffnen"
+LangString UninstallerStays ${LANG_ENGLISH} "uninstall.exe stays in $INSTDIR: it could not be removed after the uninstall. Delete it later, or install this version of Velorin there again."
+LangString UninstallerStays ${LANG_GERMAN} "uninstall.exe bleibt in $INSTDIR: Es konnte nach der Deinstallation nicht entfernt werden. Löschen Sie es später, oder installieren Sie diese Version von Velorin dort erneut."
+LangString PictureOptionEmpty ${LANG_ENGLISH} "/PICTURE= names no picture: $\"$Picture$\". Name a file, for example /PICTURE=$\"D:\My pictures\photo.jpg$\". Nothing was changed."
+LangString PictureOptionEmpty ${LANG_GERMAN} "/PICTURE= nennt kein Bild: $\"$Picture$\". Geben Sie eine Datei an, etwa /PICTURE=$\"D:\Meine Bilder\Foto.jpg$\". Nichts wurde geändert."

@@ -75,6 +75,7 @@ Var PictureRecord ; the fingerprint of the picture setup placed, "-" for the use
 Var Before      ; $PLUGINSDIR\before: what was there, to put back when a step fails
 Var Size        ; KiB that setup placed
 Var FailedFile  ; the file a message names
+Var PictureGiven ; what came of /PICTURE=: none, given or refused
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -203,25 +204,27 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !insertmacro SameFolder ""
 !insertmacro SameFolder "un."
 
+!include "${__FILEDIR__}\setting-user.nsh"
+!insertmacro IsVelorinPath ""
+!insertmacro IsVelorinPath "un."
+!insertmacro SettingUser "un."
+
 ; Whether the setting names the Velorin.scr in $SaverDir: 1 or 0.
 !macro NamesVelorin un
   Function ${un}NamesVelorin
     Push $0
-    Push $1
     ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-    GetFullPathName /SHORT $1 "$SaverDir" ; Velorin.scr is a short name itself
-    ${If} $0 == "$SaverDir\Velorin.scr"
-    ${OrIf} $0 == "$1\Velorin.scr"
-      StrCpy $0 1
-    ${Else}
-      StrCpy $0 0
-    ${EndIf}
-    Pop $1
-    Exch $0
+    Push $0
+    Call ${un}IsVelorinPath
+    Exch
+    Pop $0
   FunctionEnd
 !macroend
 !insertmacro NamesVelorin ""
-!insertmacro NamesVelorin "un."
+!include "${__FILEDIR__}\same-bytes.nsh"
+!include "${__FILEDIR__}\own-uninstaller.nsh"
+!include "${__FILEDIR__}\uninstall-cleanup.nsh"
+!include "${__FILEDIR__}\picture-option.nsh"
 
 Function .onInit
   ${IfNot} ${AtLeastWinVista}
@@ -231,18 +234,10 @@ Function .onInit
   System::Call 'kernel32::GetCurrentDirectoryW(i ${NSIS_MAX_STRLEN}, w .r0)'
   StrCpy $StartDir $0
   ${GetParameters} $0
-  ; A name with spaces comes as /PICTURE="FILE" or, quoted whole, as "/PICTURE=FILE".
-  ${WordReplace} $0 '"/PICTURE=' '/PICTURE="' "+" $1
-  ClearErrors
-  ${GetOptions} $1 "/PICTURE=" $Picture
-  ${If} ${Errors}
-    StrCpy $Picture ""
-  ${EndIf}
-  ClearErrors
-  ${GetOptions} $1 "/FIT" $2
-  ${IfNot} ${Errors}
-  ${AndIf} $2 == ""
-    StrCpy $Fit 1
+  Push $0
+  Call PictureOptions
+  ${If} $PictureGiven == "refused"
+    !insertmacro RefuseAtStart ${EXIT_PICTURE} "$(PictureOptionEmpty)"
   ${EndIf}
   ; The installer tool takes /D=FOLDER only unquoted; quoted whole, it is taken here.
   ${WordReplace} $0 '"/D=' '/D="' "+" $1
@@ -412,7 +407,7 @@ Function CheckEverything
   ${If} $1 == 0
     ${If} ${FileExists} "$INSTDIR\README.txt"
     ${OrIf} ${FileExists} "$INSTDIR\LICENSE"
-    ${OrIf} ${FileExists} "$INSTDIR\uninstall.exe"
+    ${OrIf} ${IsOthersUninstaller} "$INSTDIR\uninstall.exe"
       !insertmacro NothingChanged "$(FolderNotVelorins)"
     ${EndIf}
   ${EndIf}
@@ -707,8 +702,8 @@ Function InstallEntry
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "VersionMinor" ${VERSION_MINOR}
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallDate" "$3$2$1"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   ; Run in place (_?=), the uninstaller works before it returns, and returns its result.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" _?=$INSTDIR'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$SaverDir\Velorin.scr,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
@@ -748,6 +743,7 @@ FunctionEnd
 ; Only the uninstaller of the installed Velorin, for the folder the entry
 ; names, removes anything: a copy elsewhere would delete files by name.
 Function un.onInit
+  Call un.CleanupIfAsked
   !insertmacro FindSaverDir
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "SaverFolder"
   ${If} $0 != ""
@@ -760,10 +756,38 @@ Function un.onInit
     Push $INSTDIR
     Call un.SameFolder
     Pop $1
+    ${If} $1 != 1
+      Call un.SilentAfterFolder
+      Pop $1
+    ${EndIf}
   ${EndIf}
   ${If} $1 != 1
     !insertmacro RefuseAtStart ${EXIT_UNCHANGED} "$(NotInstalledHere)"
   ${EndIf}
+FunctionEnd
+
+; Both commands of the entry end with _?=FOLDER, which runs the uninstaller in
+; place, so that they wait for it; everything after _?= is the folder. A tool
+; that runs UninstallString silently adds /S to it, as to any uninstall command:
+; the folder then reads "FOLDER S" (the uninstaller drops the "/", which no
+; folder name holds). That is the entry's folder, silently. 1 when $INSTDIR was
+; that (it is the folder now), else 0. $0 holds the entry's folder.
+Function un.SilentAfterFolder
+  Push $1
+  Push $2
+  StrLen $1 $0
+  StrCpy $2 $INSTDIR "" $1
+  StrCpy $1 $INSTDIR $1
+  ${If} $1 == $0
+  ${AndIf} $2 == " S"
+    StrCpy $INSTDIR $0
+    SetSilent silent
+    StrCpy $1 1
+  ${Else}
+    StrCpy $1 0
+  ${EndIf}
+  Pop $2
+  Exch $1
 FunctionEnd
 
 Section Uninstall
@@ -802,24 +826,32 @@ FunctionEnd
 Function un.RemoveEntry
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE"
-  SetOutPath "$TEMP"
+  SetOutPath "$SYSDIR" ; out of the program folder, so that it can go
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
-  ${If} ${FileExists} "$INSTDIR\uninstall.exe"
-    ; Run in place, the uninstaller cannot remove itself while it runs: a
-    ; hidden command does once it has ended.
-    ExecShell "" "$SYSDIR\cmd.exe" '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & del /f /q "$INSTDIR\uninstall.exe" 2>nul & if not exist "$INSTDIR\uninstall.exe" (rmdir "$INSTDIR" 2>nul & exit))' SW_HIDE
+  ${If} ${FileExists} "$INSTDIR\uninstall.exe" ; run in place, it is this program
+    Call un.StartCleanup
   ${EndIf}
+  RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 FunctionEnd
 
-; The setting goes back to no screen saver only while it still names Velorin.
+; The setting goes back to no screen saver only while it still names Velorin:
+; this process's (HKCU), and that of the user signed in to the session when
+; the uninstaller runs as another user (elevated over the shoulder; theirs
+; takes effect when they next sign in).
 Function un.RemoveSetting
-  Call un.NamesVelorin
+  Push ""
+  Call un.ClearSettingOf
   Pop $0
   ${If} $0 == 1
-    DeleteRegValue HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-    WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "0"
     System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 0, p 0, i ${SPIF_UPDATE_AND_SEND})'
+  ${EndIf}
+  Call un.SettingUser
+  Pop $0
+  ${If} $0 != ""
+  ${AndIf} $0 != "?"
+    Push $0
+    Call un.ClearSettingOf
+    Pop $0
   ${EndIf}
 FunctionEnd

@@ -1,6 +1,28 @@
 rem --- The subroutines install.cmd and uninstall.cmd share: one source,
 rem appended to each script when the package is made.
 
+:system_programs
+rem The system's programs are named by their full path: by a bare name, cmd
+rem would first run a reg.bat or reg.exe lying in the folder it runs in (the
+rem unpacked zip, say). 1 when reg.exe is missing.
+set "reg=%SystemRoot%\System32\reg.exe"
+if not exist "%reg%" exit /b 1
+exit /b 0
+
+:setup_installed
+rem "by_setup" is set when the setup program installed Velorin into this folder:
+rem its entry in Apps & features (in the registry's 32-bit view, as setup is a
+rem 32-bit program) names it. Setup's files are setup's to replace or remove.
+set "by_setup="
+set "setup_folder="
+for /f "tokens=1,2,*" %%A in ('call "%reg%" query "HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin" /v SaverFolder /reg:32 2^>nul') do (
+    if /i "%%A"=="SaverFolder" set "setup_folder=%%C"
+)
+if not defined setup_folder exit /b 0
+for %%F in ("%setup_folder%") do set "setup_folder=%%~fF"
+if /i "%setup_folder%"=="%folder%" set "by_setup=1"
+exit /b 0
+
 :folder_kind
 rem "d" for a folder, another letter for a file, nothing when neither exists.
 set "kind="

@@ -8,11 +8,15 @@ rem this Velorin.scr.
 rem The subroutines it shares with install.cmd are appended from subroutines.cmd
 rem when the package is made.
 setlocal EnableExtensions DisableDelayedExpansion
+call :system_programs
+if errorlevel 1 goto :no_registry_program
 set "folder=%~1"
 if defined folder (call :full_path) else call :saver_folder
 call :folder_kind
 if not defined kind goto :no_such_folder
 if not "%kind%"=="d" goto :not_a_folder
+call :setup_installed
+if defined by_setup goto :installed_by_setup
 
 rem The saver's names are read off the file itself, while it is still there; the
 rem setting changes only once the files are gone, so that a failure changes nothing.
@@ -38,7 +42,7 @@ exit /b 0
 
 :clear_setting
 set "current="
-for /f "tokens=1,2,*" %%A in ('reg query "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE 2^>nul') do (
+for /f "tokens=1,2,*" %%A in ('call "%reg%" query "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE 2^>nul') do (
     if /i "%%A"=="SCRNSAVE.EXE" set "current=%%C"
 )
 if not defined current exit /b 0
@@ -48,9 +52,9 @@ echo The screen saver is "%current%", not this Velorin: the setting stays.
 exit /b 0
 :clear_this
 rem As choosing no screen saver in the settings does.
-reg delete "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE /f >nul
+"%reg%" delete "HKCU\Control Panel\Desktop" /v SCRNSAVE.EXE /f >nul
 if errorlevel 1 exit /b 1
-reg add "HKCU\Control Panel\Desktop" /v ScreenSaveActive /t REG_SZ /d 0 /f >nul
+"%reg%" add "HKCU\Control Panel\Desktop" /v ScreenSaveActive /t REG_SZ /d 0 /f >nul
 exit /b
 
 :remove_picture
@@ -90,5 +94,15 @@ exit /b 3
 
 :no_registry
 echo Velorin: the files are removed from "%folder%", but the screen-saver setting could not be changed. 1>&2
+call :pause_if_double_clicked
+exit /b 4
+
+:installed_by_setup
+echo Velorin: the setup program installed Velorin in "%folder%": uninstall it in Apps ^& features. Nothing was removed. 1>&2
+call :pause_if_double_clicked
+exit /b 6
+
+:no_registry_program
+echo Velorin: there is no "%reg%" to read the screen-saver setting with. Nothing was removed. 1>&2
 call :pause_if_double_clicked
 exit /b 4

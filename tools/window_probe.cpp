@@ -22,6 +22,9 @@
 //       The saver process's GDI and USER object counts and its memory (bytes).
 //   window_probe.exe lock FILE SECONDS
 //       Holds FILE open without sharing it for SECONDS.
+//   window_probe.exe hold FILE SECONDS
+//       Holds FILE open for SECONDS as a virus scanner does: others may read it
+//       (and run it), but not delete, move or write it.
 //   window_probe.exe errortext CODE
 //       The system's text for an error code, as the saver reports it.
 //   window_probe.exe keep-desktop
@@ -172,8 +175,8 @@ HWND FindSaver() {
     return saver;
 }
 
-int Lock(const wchar_t* file, int seconds) {
-    HANDLE h = CreateFileW(file, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+int Lock(const wchar_t* file, int seconds, DWORD sharing = 0) {
+    HANDLE h = CreateFileW(file, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         std::printf("locked=0\n");
         return 1;
@@ -199,6 +202,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"report") return ShowReport(argc > 2 && std::wstring(argv[2]) == L"--close");
     if (command == L"texts" && argc > 2) return ShowTexts(argv[2]);
     if (command == L"lock" && argc > 3) return Lock(argv[2], _wtoi(argv[3]));
+    if (command == L"hold" && argc > 3) return Lock(argv[2], _wtoi(argv[3]), FILE_SHARE_READ);
     if (command == L"errortext" && argc > 2) return ErrorText(DWORD(_wtoi(argv[2])));
     if (command == L"keep-desktop") {
         GetDesktopWindow();

@@ -144,5 +144,24 @@ class Installed(InPrefixes):
                         self.assertEqual(self.packaged("README.txt"), readme, "the file was written to")
                         self.assertIsNone(self.setting(bits, "SCRNSAVE.EXE"))
 
+    def test_a_planted_program_does_not_run(self):
+        """A reg.bat (or reg.cmd) in the unpacked folder, where README.txt has users run the
+        scripts from, would run in place of reg.exe by a bare name: the scripts name reg.exe
+        by its full path, and the setting is made and cleared."""
+        marker = os.path.join(self.root, "planted program ran.txt")
+        for name in ("reg.bat", "reg.cmd"):
+            with open(os.path.join(self.unpacked, name), "w", newline="\r\n") as f:
+                f.write('@echo %%~nx0 %%*>> "%s"\n' % windows_path(marker))
+        for bits, cmd_bits, folder_name in self.rows(self.ROWS):
+            with self.subTest(prefix=bits, cmd=cmd_bits):
+                self.clean(bits)
+                folder = os.path.join(self.envs[bits]["WINEPREFIX"], "drive_c", "windows", folder_name)
+                self.install(bits, cmd_bits)
+                self.assert_registered(bits, folder)
+                self.uninstall(bits, cmd_bits)
+                self.assert_nothing_of_velorin(bits, folder)
+                self.assertFalse(os.path.exists(marker), "a planted reg ran")
+
+
 if __name__ == "__main__":
     unittest.main()

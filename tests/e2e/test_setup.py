@@ -152,7 +152,7 @@ class Setup(SetupRuns):
                 uninstaller = install_location + "\\uninstall.exe"
                 major, minor = version().split(".")[:2]
                 expected = {"DisplayName": "Velorin", "DisplayVersion": version(), "Publisher": "The Velorin developers",
-                            "UninstallString": '"%s"' % uninstaller,
+                            "UninstallString": '"%s" _?=%s' % (uninstaller, install_location),
                             "QuietUninstallString": '"%s" /S _?=%s' % (uninstaller, install_location),
                             "NoModify": "0x1", "NoRepair": "0x1",
                             "VersionMajor": hex(int(major)), "VersionMinor": hex(int(minor))}
