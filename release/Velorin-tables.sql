@@ -37,8 +37,13 @@ INSERT INTO `InstallUISequence` (`Action`, `Sequence`) VALUES ('FindRelatedProdu
 INSERT INTO `InstallUISequence` (`Action`, `Condition`, `Sequence`) VALUES ('PreventDowngrade', 'WIX_DOWNGRADE_DETECTED AND NOT ALLOWDOWNGRADE = "1"', 26)
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('InstallExecute', 6500)
 INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveExistingProducts', 6510)
+-- The product is registered and published under the upgrade code once the older one
+-- has gone: Wine's msiexec, removing that one, removes the upgrade code's whole keys.
+UPDATE `InstallExecuteSequence` SET `Sequence` = 6512 WHERE `Action` = 'RegisterProduct'
+UPDATE `InstallExecuteSequence` SET `Sequence` = 6515 WHERE `Action` = 'PublishProduct'
 --
 -- The picture is made last, after the older Velorin has gone: nothing that can fail
 -- follows it. The install location is known once costing has placed the folder.
-UPDATE `InstallExecuteSequence` SET `Sequence` = 6520 WHERE `Action` = 'MakePicture'
-UPDATE `InstallExecuteSequence` SET `Sequence` = 1002 WHERE `Action` = 'InstallLocation'
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('FitSwitch', 'FIT = "1"', 1001)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('InstallLocation', 'NOT Installed', 1002)
+INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('MakePicture', 'PICTURE AND NOT Installed', 6520)
