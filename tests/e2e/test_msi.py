@@ -47,6 +47,8 @@ class PackageRuns(SetupRuns):
         for path, code in self.packages().items():
             if self.msi_entry(bits, code):
                 self.msiexec(bits, "/x", path)
+        # Marks a broken-off run left would tell the package of a picture it placed.
+        self.reg(bits, "delete", VELORIN_KEY, "/f", "/reg:32")
         super().clean(bits)
 
     def msiexec(self, bits, *args, log=None):
@@ -137,8 +139,8 @@ class Package(PackageRuns):
                         self.assertEqual(self.velorin_files(other), [], "files landed in " + other)
                 program_folder = self.program_folder(bits, programs)
                 self.assertEqual(sorted(os.listdir(program_folder)), ["LICENSE", "MakePicture.exe", "README.txt"])
-                self.assertEqual(read_bytes(os.path.join(program_folder, "MakePicture.exe")),
-                                 self.packaged("MakePicture.exe"))
+                for name in ("MakePicture.exe", "LICENSE"):
+                    self.assertEqual(read_bytes(os.path.join(program_folder, name)), self.packaged(name), name)
                 readme = read_bytes(os.path.join(program_folder, "README.txt")).decode("utf-8-sig")
                 self.assertIn("msiexec /i Velorin-%s.msi /qn" % version(), readme)
                 self.assertNotIn("uninstall.cmd", readme)
