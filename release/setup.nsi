@@ -226,10 +226,25 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !include "${__FILEDIR__}\uninstall-cleanup.nsh"
 !include "${__FILEDIR__}\picture-option.nsh"
 
+; A Velorin that the Windows Installer package installed is the package's to
+; upgrade and remove (msiexec, Apps & features): setup finds it by the package's
+; upgrade code (PACKAGE_UPGRADE_CODE, from scripts/package) and refuses, exit
+; code 8, nothing changed.
+!define EXIT_PACKAGE_INSTALLED 8
+LangString PackageInstalled ${LANG_ENGLISH} "Velorin is installed by its Windows Installer package (Velorin.msi). Remove that Velorin in Apps & features, or with msiexec /x, before running this setup. Nothing was changed."
+LangString PackageInstalled ${LANG_GERMAN} "Velorin ist mit seinem Windows-Installer-Paket (Velorin.msi) installiert. Entfernen Sie dieses Velorin unter Apps & Features oder mit msiexec /x, bevor Sie dieses Setup ausführen. Es wurde nichts geändert."
+Function RefuseOverPackage
+  System::Call 'msi::MsiEnumRelatedProductsW(w "${PACKAGE_UPGRADE_CODE}", i 0, i 0, w .r1) i .r0'
+  ${If} $0 == 0 ; ERROR_SUCCESS: a product of that upgrade code is installed
+    !insertmacro RefuseAtStart ${EXIT_PACKAGE_INSTALLED} "$(PackageInstalled)"
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
   ${IfNot} ${AtLeastWinVista}
     !insertmacro RefuseAtStart ${EXIT_OLD_WINDOWS} "$(NeedsVista)"
   ${EndIf}
+  Call RefuseOverPackage
   !insertmacro FindSaverDir
   System::Call 'kernel32::GetCurrentDirectoryW(i ${NSIS_MAX_STRLEN}, w .r0)'
   StrCpy $StartDir $0

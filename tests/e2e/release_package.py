@@ -58,6 +58,23 @@ def setup_beside(zip_path):
     return zip_path.replace("-win32.zip", "-setup.exe")
 
 
+def msi_beside(zip_path):
+    """The Windows Installer package scripts/package builds beside the zip."""
+    return zip_path.replace("-win32.zip", ".msi")
+
+
+def msi_table(msi_path, table):
+    """The rows of a table of a Windows Installer package, as msiinfo exports them (each a
+    list of its columns' texts), without the three lines of column names and types."""
+    out = subprocess.run(["msiinfo", "export", msi_path, table], capture_output=True, text=True, check=True,
+                         timeout=SCRIPT_LIMIT).stdout
+    return [line.rstrip("\r").split("\t") for line in out.splitlines()[3:]]
+
+
+def msi_property(msi_path, name):
+    return dict(row[:2] for row in msi_table(msi_path, "Property"))[name]
+
+
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()

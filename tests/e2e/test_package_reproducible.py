@@ -1,4 +1,5 @@
-"""The same commit gives the same package: the zip, Velorin.scr and the setup program."""
+"""The same commit gives the same package: the zip, Velorin.scr, the setup program and the
+Windows Installer package."""
 import os
 import shutil
 import subprocess
@@ -6,14 +7,14 @@ import time
 import unittest
 
 from limits import PACKAGE_LIMIT, WINE_COMMAND_LIMIT
-from release_package import package, read_bytes, setup_beside
+from release_package import msi_beside, package, read_bytes, setup_beside
 from paths import ROOT
 
 
 class Reproducible(unittest.TestCase):
     def test_two_builds_give_the_same_bytes(self):
         """A second build elsewhere, in another time zone, with another umask and a clock three
-        days later gives the same zip, Velorin.scr and setup program."""
+        days later gives the same zip, Velorin.scr, setup program and Windows Installer package."""
         self.assertIsNotNone(shutil.which("faketime"), "faketime is missing: scripts/setup-debian installs it")
         # Debian's faketime takes "+3d" only as an offset (-f); its stat() would move the files'
         # own dates too, which a later clock does not.
@@ -31,6 +32,7 @@ class Reproducible(unittest.TestCase):
         second = first.replace("package-test", "package-repro")
         self.assertEqual(read_bytes(first), read_bytes(second), "the zips differ")
         self.assertEqual(read_bytes(setup_beside(first)), read_bytes(setup_beside(second)), "the setup programs differ")
+        self.assertEqual(read_bytes(msi_beside(first)), read_bytes(msi_beside(second)), "the packages differ")
         self.assertEqual(read_bytes(os.path.join(ROOT, "build/package-test/Velorin.scr")),
                          read_bytes(os.path.join(ROOT, "build/package-repro/Velorin.scr")))
 

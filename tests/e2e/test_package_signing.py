@@ -1,4 +1,5 @@
-"""The package signed with a key of its own: Velorin.scr and the setup program verify,
+"""The package signed with a key of its own: Velorin.scr, the setup program and the Windows
+Installer package verify,
 the password is never shown, the same key gives the same bytes, and a failed signing
 leaves no package behind."""
 import hashlib
@@ -9,8 +10,8 @@ import subprocess
 import unittest
 import zipfile
 
-from release_package import (SIGNING_PASSWORD, build_package, package, read_bytes, run_package, setup_beside,
-                             signing, verify_signature)
+from release_package import (SIGNING_PASSWORD, build_package, msi_beside, package, read_bytes, run_package,
+                             setup_beside, signing, verify_signature)
 from limits import WINE_COMMAND_LIMIT
 from saver import ROOT
 
@@ -31,7 +32,8 @@ class Signed(unittest.TestCase):
             scr, sums = z.read("Velorin.scr"), z.read("SHA256SUMS").decode()
             tool = z.read("MakePicture.exe")
         for name, program in [("Velorin.scr", scr), ("MakePicture.exe", tool),
-                              ("setup", read_bytes(setup_beside(self.signed)))]:
+                              ("setup", read_bytes(setup_beside(self.signed))),
+                              ("package", read_bytes(msi_beside(self.signed)))]:
             result = self.verify(program)
             self.assertEqual(result.returncode, 0, name + ": " + result.stdout + result.stderr)
         self.assertIn(hashlib.sha256(scr).hexdigest() + "  Velorin.scr", sums)
@@ -39,18 +41,21 @@ class Signed(unittest.TestCase):
             self.assertNotEqual(self.verify(z.read("Velorin.scr")).returncode, 0, "an unsigned file verifies")
         self.assertNotEqual(self.verify(read_bytes(setup_beside(package()))).returncode, 0,
                             "an unsigned setup verifies")
+        self.assertNotEqual(self.verify(read_bytes(msi_beside(package()))).returncode, 0,
+                            "an unsigned package verifies")
 
-    def test_same_key_gives_the_same_signed_zip_and_setup(self):
+    def test_same_key_gives_the_same_signed_zip_setup_and_package(self):
         second, _ = build_package("package-signed-b", extra_env=self.env)
         self.assertEqual(read_bytes(self.signed), read_bytes(second))
         self.assertEqual(read_bytes(setup_beside(self.signed)), read_bytes(setup_beside(second)))
+        self.assertEqual(read_bytes(msi_beside(self.signed)), read_bytes(msi_beside(second)))
 
     def test_a_failed_signing_leaves_no_package_behind(self):
-        """An older unsigned zip and setup under the same names could be published as signed ones."""
+        """An older unsigned zip, setup and package under the same names could be published as signed ones."""
         dist = os.path.join(ROOT, "build", "package-signed-wrong-dist")
         shutil.rmtree(dist, ignore_errors=True)
         os.makedirs(dist)
-        for path in (package(), setup_beside(package())):
+        for path in (package(), setup_beside(package()), msi_beside(package())):
             shutil.copy(path, dist)
         wrong = "not-the-Pa55word"
         result = run_package("package-signed-wrong", extra_env=dict(self.env, VELORIN_SIGN_PASSWORD=wrong))

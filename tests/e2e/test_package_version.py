@@ -6,7 +6,8 @@ import zipfile
 
 import pe_resources
 from paths import ROOT
-from release_package import OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, version
+from release_package import (OTHER_VERSION, msi_beside, msi_property, msi_table, other_version_package, package,
+                             read_bytes, setup_beside, version)
 
 
 # The programs the zip carries, and the assembly each one's manifest names.
@@ -16,9 +17,10 @@ PROGRAMS = [("Velorin.scr", "Velorin"), ("MakePicture.exe", "Velorin.MakePicture
 class Version(unittest.TestCase):
     """The project VERSION in CMakeLists.txt is the one source of the version: the zip's
     and the setup program's names, README.txt, the version resources of Velorin.scr,
-    MakePicture.exe and the setup program, and the manifests of Velorin.scr and
+    MakePicture.exe and the setup program, the manifests of Velorin.scr and
     MakePicture.exe (the setup program's is the installer system's own, naming its
-    stub). Rows: the sources as they are, and a copy set to 1.2.3."""
+    stub), and the Windows Installer package's name, ProductVersion and its programs'
+    versions. Rows: the sources as they are, and a copy set to 1.2.3."""
 
     def rows(self):
         return [(version(), package()), (OTHER_VERSION, other_version_package())]
@@ -42,6 +44,12 @@ class Version(unittest.TestCase):
                 file_version, product_version, strings = pe_resources.version_info(read_bytes(setup))
                 self.assertEqual((file_version, product_version), (numbers, numbers))
                 self.assertEqual(strings["ProductVersion"], number)
+                msi = msi_beside(zip_path)
+                self.assertEqual(os.path.basename(msi), "Velorin-%s.msi" % number)
+                self.assertEqual(msi_property(msi, "ProductVersion"), number)
+                self.assertEqual({row[0]: row[4] for row in msi_table(msi, "File")
+                                  if row[0] in ("VelorinScr", "MakePictureExe")},
+                                 {"VelorinScr": number + ".0", "MakePictureExe": number + ".0"})
 
     def test_the_changelog_tells_of_this_version_first(self):
         with open(os.path.join(ROOT, "CHANGELOG.md"), encoding="utf-8") as f:
