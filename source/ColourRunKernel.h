@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ColourWrite.h"
+#include "ColourRun.h"
 
 template <int lanes, class Store>
 inline void WriteColourRunsWith(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,

@@ -18,8 +18,4 @@ void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* col
     });
 }
 
-ColourWrite WidestColourWrite() {
-    return __builtin_cpu_supports("avx2") ? WriteColoursAvx2 : WriteColoursPlain;
-}
-
 RunWrite WidestRunWrite() { return __builtin_cpu_supports("avx2") ? WriteColourRunsAvx2 : WriteColourRuns; }
