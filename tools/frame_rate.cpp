@@ -295,7 +295,7 @@ struct LoopRun {
     // In the first second after the first frame: the longest time without a new
     // frame, and the frames the screen never showed.
     double longestEarlyGap = 0;
-    long earlySkipped = 0;
+    long earlySkipped = 0, longestEarlyGapEnds = 0;  // the frame that ended it
 };
 
 // Takes the frame the screen shows now (`seen`, 0 for none of the cycle's) into `run`.
@@ -319,7 +319,7 @@ void SeeFrame(LoopRun& run, int seen, HANDLE process, const std::wstring& saver,
         run.reloadFrames.push_back(shown);
     const long step = seen > run.position ? seen - run.position : run.cycleLength - run.position + seen;
     if (Seconds(run.firstFrame, now, run.frequency) < 1) {
-        run.longestEarlyGap = std::max(run.longestEarlyGap, shown);
+        if (shown > run.longestEarlyGap) run.longestEarlyGap = shown, run.longestEarlyGapEnds = run.frames + step;
         run.earlySkipped += step - 1;
     }
     if (seen < run.position) run.cycleLength = kReloadPeriod;
@@ -364,9 +364,10 @@ void PrintLoop(const LoopRun& run, double cpu, double pass) {
                 TurnHuesName(), int(14 - std::strlen(TurnHuesName())), "", 1000 * pass);
     std::printf("  outside the pass               %8.2f ms a frame of CPU time (paint, message pump, reloads)\n",
                 1000 * (cpuPerFrame - pass));
-    std::printf("  the first second               %8.2f ms at most without a new frame (%.1f periods), %ld frames"
-                " not shown\n",
-                1000 * run.longestEarlyGap, run.longestEarlyGap * kMostFramesPerSecond, run.earlySkipped);
+    std::printf("  the first second               %8.2f ms at most without a new frame (%.1f periods, before frame %ld),"
+                " %ld frames not shown\n",
+                1000 * run.longestEarlyGap, run.longestEarlyGap * kMostFramesPerSecond, run.longestEarlyGapEnds,
+                run.earlySkipped);
     if (!run.reloadFrames.empty() && !run.otherFrames.empty())
         std::printf("  the frame after a reload       %8.2f ms on the screen, median of %zu (%.2f ms at most);"
                     " the others %.2f ms\n",
