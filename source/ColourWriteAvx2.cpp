@@ -7,7 +7,7 @@
 
 AlignsStackForVectors void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount, const uint32_t* colours,
                                                uint32_t* out, size_t count) {
-    WriteColourRunsWith<8>(runs, runCount, colours, out, count, [](uint32_t* at, uint32_t colour) {
+    WriteColourRunsWith<8, 32>(runs, runCount, colours, out, count, [](uint32_t* at, uint32_t colour) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_set1_epi32(int(colour)));
     });
     _mm256_zeroupper();

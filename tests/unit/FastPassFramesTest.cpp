@@ -282,7 +282,7 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         }
 }
 
-// Each way of writing, on counts around every vector width (0 to 40 pixels)
+// Each way of writing, on counts around every vector width and fill (0 to 72 pixels)
 // and a few large odd ones, with runs around each store's width: every pixel
 // written from its entry, none past the end.
 TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
@@ -290,12 +290,12 @@ TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
     std::vector<uint32_t> colours(300);
     for (size_t entry = 0; entry < colours.size(); ++entry) colours[entry] = uint32_t(entry) * 0x01010101u + 7;
     std::vector<size_t> counts;
-    for (size_t count = 0; count <= 40; ++count) counts.push_back(count);
+    for (size_t count = 0; count <= 72; ++count) counts.push_back(count);
     for (size_t count : {1023, 4097, 65537}) counts.push_back(count);
     const bool avx2 = __builtin_cpu_supports("avx2");
     for (size_t count : counts) {
-        // Runs shorter and longer than each store and each unconditional write (up to 16 pixels).
-        constexpr uint32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 1, 1, 40};
+        // Runs shorter and longer than each store and each unconditional fill (up to 32 pixels).
+        constexpr uint32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1, 1, 40, 63, 65};
         std::vector<uint32_t> index, expected;
         std::vector<ColourRun> runs;
         for (uint32_t run = 0; index.size() < count; ++run) {
