@@ -304,10 +304,12 @@ void SeeFrame(LoopRun& run, int seen, HANDLE process, const std::wstring& saver,
     if (seen == 0 || seen == run.position) return;
     if (run.position == 0) {
         if (seen != 1) return;  // waiting for frame 1
-        run.firstFrame = lastChange = now;
-        run.linuxStat = LinuxStatFile(saver);
+        run.firstFrame = now;
+        if (run.linuxStat.empty()) run.linuxStat = LinuxStatFile(saver);
         run.cpuAtFirstFrame = CpuSeconds(process, run.linuxStat);
-        QueryPerformanceCounter(&run.cpuFrom);  // the search may take a while
+        // A search takes a while, in which the screen is not read: no frame is late for it.
+        QueryPerformanceCounter(&run.cpuFrom);
+        lastChange = run.cpuFrom;
         run.frames = 1;
         run.position = 1;
         return;
@@ -335,9 +337,16 @@ LoopRun WatchLoop(HDC screen, const std::map<COLORREF, int>& cycle, HANDLE proce
     LoopRun run;
     QueryPerformanceFrequency(&run.frequency);
     run.start = start;
-    LARGE_INTEGER now, lastChange = {};
+    LARGE_INTEGER now, lastChange = {}, lastSearch = start;
     do {
         QueryPerformanceCounter(&now);
+        // The saver's Linux process is looked for while frame 1 is awaited, so
+        // that the frames after it are read without a pause.
+        if (run.position == 0 && run.linuxStat.empty() && Seconds(lastSearch, now, run.frequency) > 0.25) {
+            run.linuxStat = LinuxStatFile(saver);
+            QueryPerformanceCounter(&lastSearch);
+            continue;
+        }
         ++run.samples;
         SeeFrame(run, CyclePosition(screen, cycle), process, saver, now, lastChange);
     } while (Seconds(run.position ? run.firstFrame : start, now, run.frequency) < seconds &&
