@@ -201,9 +201,10 @@ struct Floor {
     double Whole() const { return readWrite + copy; }
 };
 
-// The whole frame as the frame loop runs it (TFrameColours) on one pass: one
-// cycle learns the picture, then `kCycles` are measured, each starting with
-// the file's pixels loaded again.
+// The whole frame as the frame loop runs it on one pass: the picture turned
+// (TFrameColours) and copied once, as the paint copies it into the window's
+// surface. One cycle learns the picture, then `kCycles` are measured, each
+// starting with the file's pixels loaded again.
 struct WholeFrames {
     double steady, reloaded, learning, slowestLearning;
     size_t learningFrames;
@@ -214,13 +215,16 @@ struct WholeFrames {
 WholeFrames TimeWholeFrames(const Picture& file, void (*pass)(uint8_t*, int), size_t pixelsAColour) {
     constexpr int kCycles = 3;
     TFrameColours colours(pass, pixelsAColour);
-    Picture picture(file.size());
+    Picture picture(file.size()), surface(file.size());
     std::vector<double> learning, reloads, steady;
     for (int cycle = 0; cycle <= kCycles; ++cycle) {
         std::copy(file.begin(), file.end(), picture.begin());
         for (int frame = 0; frame < kReloadPeriod; ++frame) {
             const bool turnsColours = colours.TurnsColours();
-            const double ms = Time([&] { colours.Turn(picture.data(), picture.size() / 4, frame == 0); });
+            const double ms = Time([&] {
+                colours.Turn(picture.data(), picture.size() / 4, frame == 0);
+                std::memcpy(surface.data(), picture.data(), picture.size());
+            });
             if (!turnsColours && cycle == 0)
                 learning.push_back(ms);
             else if (cycle > 0)
@@ -233,7 +237,8 @@ WholeFrames TimeWholeFrames(const Picture& file, void (*pass)(uint8_t*, int), si
 }
 
 // Each pass's whole frame with its own limit on colours (as the saver runs it),
-// beside the other way (every colour once, or every pixel), and against the floor.
+// beside the other way (every colour once, or every pixel), and against the
+// floor: what the frame's bytes alone cost to read, write and copy.
 void ReportWholeFrames(const Picture& file, double plain, const Floor& floor) {
     for (const HueStepVariant& v : HueStepVariants()) {
         if (!v.available || (onlyVariant && std::string(onlyVariant) != v.name)) continue;
