@@ -202,11 +202,13 @@ struct Floor {
 };
 
 // The whole frame as the frame loop runs it on one pass: the picture turned
-// (TFrameColours) and copied once, as the paint copies it into the window's
-// surface. One cycle learns the picture, then `kCycles` are measured, each
-// starting with the file's pixels loaded again.
+// (TFrameColours), then copied once, as the paint copies it into the window's
+// surface (timed apart, and with the turn). One cycle learns the picture, then
+// `kCycles` are measured, each starting with the file's pixels loaded again.
 struct WholeFrames {
-    double steady, reloaded, learning, slowestLearning;
+    double steady;  // the turn alone
+    double painted;  // the turn and the paint's copy
+    double reloaded, learning, slowestLearning;
     size_t learningFrames;
     bool turnsColours;
     size_t colours, keptBytes;
@@ -216,24 +218,32 @@ WholeFrames TimeWholeFrames(const Picture& file, void (*pass)(uint8_t*, int), si
     constexpr int kCycles = 3;
     TFrameColours colours(pass, pixelsAColour);
     Picture picture(file.size()), surface(file.size());
-    std::vector<double> learning, reloads, steady;
+    std::vector<double> learning, reloads, steady, painted;
     for (int cycle = 0; cycle <= kCycles; ++cycle) {
         std::copy(file.begin(), file.end(), picture.begin());
         for (int frame = 0; frame < kReloadPeriod; ++frame) {
             const bool turnsColours = colours.TurnsColours();
-            const double ms = Time([&] {
-                colours.Turn(picture.data(), picture.size() / 4, frame == 0);
-                std::memcpy(surface.data(), picture.data(), picture.size());
-            });
-            if (!turnsColours && cycle == 0)
+            const double ms = Time([&] { colours.Turn(picture.data(), picture.size() / 4, frame == 0); });
+            const double paint = Time([&] { std::memcpy(surface.data(), picture.data(), picture.size()); });
+            if (!turnsColours && cycle == 0) {
                 learning.push_back(ms);
-            else if (cycle > 0)
+            } else if (cycle > 0) {
                 (frame == 0 ? reloads : steady).push_back(ms);
+                if (frame > 0) painted.push_back(ms + paint);
+            }
         }
     }
     if (learning.empty()) learning.push_back(0);
-    return {Median(steady), Median(reloads), Median(learning), *std::max_element(learning.begin(), learning.end()),
-            learning.size(), colours.TurnsColours(), colours.Colours(), colours.KeptBytes(), colours.Written()};
+    return {Median(steady),
+            Median(painted),
+            Median(reloads),
+            Median(learning),
+            *std::max_element(learning.begin(), learning.end()),
+            learning.size(),
+            colours.TurnsColours(),
+            colours.Colours(),
+            colours.KeptBytes(),
+            colours.Written()};
 }
 
 // Each pass's whole frame with its own limit on colours (as the saver runs it),
@@ -247,10 +257,12 @@ void ReportWholeFrames(const Picture& file, double plain, const Floor& floor) {
         const WholeFrames other = TimeWholeFrames(file, v.pass, chosen.turnsColours ? SIZE_MAX : 1);
         const char* const way = chosen.turnsColours ? "each colour once" : "every pixel";
         const char* const otherWay = other.turnsColours ? "each colour once" : "every pixel";
-        std::printf("whole frame %-12s steady      %8.2f ms   %6.1f x faster than plain, %5.2f x the floor "
-                    "(%s, %zu colours, one for every %zu pixels pays)\n",
-                    v.name, chosen.steady, plain / chosen.steady, chosen.steady / floor.Whole(), way,
+        std::printf("whole frame %-12s steady      %8.2f ms   %6.1f x faster than plain (%s, %zu colours, one for "
+                    "every %zu pixels pays)\n",
+                    v.name, chosen.steady, plain / chosen.steady, way,
                     chosen.turnsColours ? chosen.colours : other.colours, v.pixelsAColour);
+        std::printf("whole frame %-12s painted     %8.2f ms   %6.2f x the floor (the steady frame and the paint's copy)\n",
+                    v.name, chosen.painted, chosen.painted / floor.Whole());
         std::printf("whole frame %-12s other way   %8.2f ms   %6.2f x the steady frame (%s)\n", v.name, other.steady,
                     other.steady / chosen.steady, otherWay);
         std::printf("whole frame %-12s reloaded    %8.2f ms   %6.2f x the steady frame\n", v.name, chosen.reloaded,
