@@ -20,8 +20,9 @@
 // for a picture with more alphas than kMostAlphas, with more colours than pays
 // (more than one for every `pixelsAColour` pixels: the cheaper the pass is a
 // pixel beside the write, the fewer colours pay), that would need more memory
-// than the bound, or when the system refuses memory. A picture loaded again goes back to Marking,
-// or, if it is the same as before, keeps what was learnt of it.
+// than the bound, or when the system refuses memory. A picture loaded again
+// goes back to Marking, or, if it is the same as before, keeps what was learnt
+// of it.
 #pragma once
 
 #include <cstddef>
