@@ -32,9 +32,13 @@ std::array<HueStepVariant, 4> HueStepVariants() {
     const bool avx2 = __builtin_cpu_supports("avx2");
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512dq");
+    // The limits on colours, as the whole saver measured (under Wine, 1920 x 1080):
+    // turning each colour once saved time with SSE2 at one colour for every 2.3
+    // pixels; with SSE4.1 and AVX2 at one for every 3.5 but not at 2.3; with
+    // AVX-512 not even at one for every 6.2.
     return {{{"SSE2", TurnHuesSse2, true, nullptr, 2},
-             {"SSE4.1+table", TurnHuesSse41, sse41, TurnHuesSse41OnTable, 4},
-             {"AVX2", TurnHuesAvx2, avx2, nullptr, 5},
+             {"SSE4.1+table", TurnHuesSse41, sse41, TurnHuesSse41OnTable, 3},
+             {"AVX2", TurnHuesAvx2, avx2, nullptr, 3},
              {"AVX-512", TurnHuesAvx512, avx512, nullptr, 8}}};
 }
 
