@@ -24,6 +24,7 @@
 #include "FpuControl.h"
 #include "FrameColours.h"
 #include "FrameRules.h"
+#include "GatherWrites.h"
 #include "HueStepVariants.h"
 #include "HueStepTable.h"
 #include "PixelPass.h"
@@ -193,76 +194,124 @@ double Report(const char* name, const Picture& file, double floor) {
     return plain;
 }
 
-// The whole frame as the frame loop runs it: each of the picture's colours
-// turned once, every pixel written from them (TFrameColours), on each pass.
-// One cycle learns the picture, then `kCycles` are measured, each starting
-// with the file's pixels loaded again.
-void ReportWholeFrames(const Picture& file, double plain, double floor) {
+// The floor under a whole frame: the picture read and written in place, and
+// the paint's one copy of it into the window's surface.
+struct Floor {
+    double readWrite, copy;
+    double Whole() const { return readWrite + copy; }
+};
+
+// The whole frame as the frame loop runs it on one pass: the picture turned
+// (TFrameColours), then copied once, as the paint copies it into the window's
+// surface (timed apart, and with the turn). One cycle learns the picture, then
+// `kCycles` are measured, each starting with the file's pixels loaded again.
+struct WholeFrames {
+    double steady;  // the turn alone
+    double painted;  // the turn and the paint's copy
+    double reloaded, learning, slowestLearning;
+    size_t learningFrames;
+    bool turnsColours;
+    size_t colours, keptBytes;
+    TFrameColours::Write written;
+};
+WholeFrames TimeWholeFrames(const Picture& file, void (*pass)(uint8_t*, int), size_t pixelsAColour) {
     constexpr int kCycles = 3;
-    for (const HueStepVariant& v : HueStepVariants()) {
-        if (!v.available || (onlyVariant && std::string(onlyVariant) != v.name)) continue;
-        TFrameColours colours(v.pass);
-        Picture picture(file.size());
-        std::vector<double> learning, reloads, steady;
-        for (int cycle = 0; cycle <= kCycles; ++cycle) {
-            std::copy(file.begin(), file.end(), picture.begin());
-            for (int frame = 0; frame < kReloadPeriod; ++frame) {
-                const bool turnsColours = colours.TurnsColours();
-                const double ms = Time([&] { colours.Turn(picture.data(), picture.size() / 4, frame == 0); });
-                if (!turnsColours && cycle == 0)
-                    learning.push_back(ms);
-                else if (cycle > 0)
-                    (frame == 0 ? reloads : steady).push_back(ms);
+    TFrameColours colours(pass, pixelsAColour);
+    Picture picture(file.size()), surface(file.size());
+    std::vector<double> learning, reloads, steady, painted;
+    for (int cycle = 0; cycle <= kCycles; ++cycle) {
+        std::copy(file.begin(), file.end(), picture.begin());
+        for (int frame = 0; frame < kReloadPeriod; ++frame) {
+            const bool turnsColours = colours.TurnsColours();
+            const double ms = Time([&] { colours.Turn(picture.data(), picture.size() / 4, frame == 0); });
+            const double paint = Time([&] { std::memcpy(surface.data(), picture.data(), picture.size()); });
+            if (!turnsColours && cycle == 0) {
+                learning.push_back(ms);
+            } else if (cycle > 0) {
+                (frame == 0 ? reloads : steady).push_back(ms);
+                if (frame > 0) painted.push_back(ms + paint);
             }
         }
-        const double frame = Median(steady);
-        std::printf("whole frame %-12s steady      %8.2f ms   %6.1f x faster than plain, %5.1f x the floor (%s, %zu colours)\n",
-                    v.name, frame, plain / frame, frame / floor,
-                    colours.TurnsColours() ? "each colour once" : "every pixel", colours.Colours());
-        std::printf("whole frame %-12s reloaded    %8.2f ms   %6.2f x the steady frame\n", v.name, Median(reloads),
-                    Median(reloads) / frame);
+    }
+    if (learning.empty()) learning.push_back(0);
+    return {Median(steady),
+            Median(painted),
+            Median(reloads),
+            Median(learning),
+            *std::max_element(learning.begin(), learning.end()),
+            learning.size(),
+            colours.TurnsColours(),
+            colours.Colours(),
+            colours.KeptBytes(),
+            colours.Written()};
+}
+
+// Each pass's whole frame with its own limit on colours (as the saver runs it),
+// beside the other way (every colour once, or every pixel), and against the
+// floor: what the frame's bytes alone cost to read, write and copy.
+void ReportWholeFrames(const Picture& file, double plain, const Floor& floor) {
+    for (const HueStepVariant& v : HueStepVariants()) {
+        if (!v.available || (onlyVariant && std::string(onlyVariant) != v.name)) continue;
+        const WholeFrames chosen = TimeWholeFrames(file, v.pass, v.pixelsAColour);
+        // The other way: colours whatever their count (1), or every pixel (no picture has that few).
+        const WholeFrames other = TimeWholeFrames(file, v.pass, chosen.turnsColours ? SIZE_MAX : 1);
+        const char* const way = chosen.turnsColours ? "each colour once" : "every pixel";
+        const char* const otherWay = other.turnsColours ? "each colour once" : "every pixel";
+        std::printf("whole frame %-12s steady      %8.2f ms   %6.1f x faster than plain (%s, %zu colours, one for "
+                    "every %zu pixels pays)\n",
+                    v.name, chosen.steady, plain / chosen.steady, way,
+                    chosen.turnsColours ? chosen.colours : other.colours, v.pixelsAColour);
+        std::printf("whole frame %-12s painted     %8.2f ms   %6.2f x the floor (the steady frame and the paint's copy)\n",
+                    v.name, chosen.painted, chosen.painted / floor.Whole());
+        std::printf("whole frame %-12s other way   %8.2f ms   %6.2f x the steady frame (%s)\n", v.name, other.steady,
+                    other.steady / chosen.steady, otherWay);
+        std::printf("whole frame %-12s reloaded    %8.2f ms   %6.2f x the steady frame\n", v.name, chosen.reloaded,
+                    chosen.reloaded / chosen.steady);
         std::printf("whole frame %-12s learning    %8.2f ms   %6.2f x the steady frame (%zu frames, the slowest %.2f ms)\n",
-                    v.name, Median(learning), Median(learning) / frame, learning.size(),
-                    *std::max_element(learning.begin(), learning.end()));
+                    v.name, chosen.learning, chosen.learning / chosen.steady, chosen.learningFrames,
+                    chosen.slowestLearning);
         static const char* const kShapes[] = {"", "runs", "16-bit numbers", "32-bit numbers"};
         std::printf("whole frame %-12s memory      %8.1f MiB kept between frames (bound %.0f MiB)%s%s\n", v.name,
-                    colours.KeptBytes() / 1048576.0, TFrameColours::kMostBytes / 1048576.0,
-                    colours.TurnsColours() ? ", written as " : "",
-                    colours.TurnsColours() ? kShapes[int(colours.Written())] : "");
+                    chosen.keptBytes / 1048576.0, TFrameColours::kMostBytes / 1048576.0,
+                    chosen.turnsColours ? ", written as " : "",
+                    chosen.turnsColours ? kShapes[int(chosen.written)] : "");
     }
 }
 
 // Each way of writing the pixels from their colours' entries, beside a memcpy
 // of the same bytes: the picture's colours numbered (alpha included), as
-// 32-bit and 16-bit numbers and as runs. Medians of 31 frames each.
-void ReportColourWrites(const char* name, const Picture& file) {
-    const size_t count = file.size() / 4;
+// 32-bit and 16-bit numbers and as runs. Medians of 31 frames each; `copies`
+// pictures one after another (1: the 8 MiB a frame writes, which may sit in the
+// processor's last cache; more: larger than it).
+void ReportColourWrites(const char* name, const Picture& file, int copies) {
+    const size_t one = file.size() / 4, count = one * size_t(copies);
     std::vector<uint32_t> pixels(count), colours, index(count);
-    std::memcpy(pixels.data(), file.data(), file.size());
+    for (int copy = 0; copy < copies; ++copy) std::memcpy(&pixels[one * size_t(copy)], file.data(), file.size());
     std::map<uint32_t, uint32_t> numbers;
-    for (uint32_t pixel : pixels) numbers.emplace(pixel, 0);
+    for (size_t i = 0; i < one; ++i) numbers.emplace(pixels[i], 0);
     for (auto& [colour, number] : numbers) number = uint32_t(colours.size()), colours.push_back(colour);
     std::vector<ColourRun> runs;
     for (size_t i = 0; i < count; ++i) {
-        index[i] = numbers[pixels[i]];
+        index[i] = i < one ? numbers[pixels[i]] : index[i - one];
         if (i > 0 && index[i] == index[i - 1])
             ++runs.back().length;
         else
             runs.push_back({index[i], 1});
     }
     const std::vector<uint16_t> index16(index.begin(), index.end());
-    std::vector<uint32_t> out(count), copy(count);
+    std::vector<uint32_t> out(count);
+    const size_t bytes = count * 4;
     auto median = [&](auto write) {
         std::vector<double> times;
         for (int run = 0; run < 31; ++run) times.push_back(Time(write));
-        if (std::memcmp(out.data(), pixels.data(), file.size()) != 0) std::printf("  (wrong pixels!)\n");
+        if (std::memcmp(out.data(), pixels.data(), bytes) != 0) std::printf("  (wrong pixels!)\n");
         std::fill(out.begin(), out.end(), 0);
         return Median(times);
     };
-    const double memcpyTime = median([&] { std::memcpy(out.data(), pixels.data(), file.size()); });
-    std::printf("== colour writes, %s: %zu colours, %zu runs (%.1f pixels a run)\n", name, colours.size(),
-                runs.size(), double(count) / double(runs.size()));
-    std::printf("memcpy of the picture            %8.2f ms\n", memcpyTime);
+    const double memcpyTime = median([&] { std::memcpy(out.data(), pixels.data(), bytes); });
+    std::printf("== colour writes, %s, %.0f MiB: %zu colours, %zu runs (%.1f pixels a run)\n", name,
+                bytes / 1048576.0, colours.size(), runs.size(), double(count) / double(runs.size()));
+    std::printf("memcpy of the pixels             %8.2f ms\n", memcpyTime);
     struct Candidate {
         const char* name;
         bool available;
@@ -293,18 +342,64 @@ void ReportColourWrites(const char* name, const Picture& file) {
     }
 }
 
-// The picture the package brings, as the frame loop holds it.
-Picture Bundled() {
-    std::ifstream in(VELORIN_BUNDLED_PICTURE, std::ios::binary);
+// The writes where the frame's bytes may sit in the last cache, and where they cannot.
+void ReportColourWrites(const char* name, const Picture& file) {
+    ReportColourWrites(name, file, 1);
+    ReportColourWrites(name, file, 8);
+}
+
+// A 1920 x 1080 bitmap file, as the frame loop holds it.
+Picture ReadPicture(const char* path) {
+    std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     PixelImage image;
     BmpInfo info;
     if (DecodeBmp(bytes.data(), bytes.size(), image, info) != DecodeStatus::Ok || image.width != kWidth ||
         image.height != kHeight) {
-        std::fprintf(stderr, "%s: not a %d x %d picture\n", VELORIN_BUNDLED_PICTURE, kWidth, kHeight);
+        std::fprintf(stderr, "%s: not a %d x %d picture\n", path, kWidth, kHeight);
         std::exit(1);
     }
     return image.bgra;
+}
+
+// The picture the package brings.
+Picture Bundled() { return ReadPicture(VELORIN_BUNDLED_PICTURE); }
+
+// What the floor costs here, in the same run as the frames against it.
+Floor MeasureFloor() {
+    Picture picture = PhotoLike(), copy(picture.size());
+    std::vector<double> readWrite, copies;
+    for (int run = 0; run < 51; ++run) {
+        readWrite.push_back(Time([&] { MemoryFloor(picture); }));
+        copies.push_back(Time([&] { std::memcpy(copy.data(), picture.data(), picture.size()); }));
+    }
+    return {Median(readWrite), Median(copies)};
+}
+
+void PrintFloor(const Floor& floor) {
+    std::printf("memory floor (in-place SSE2)    %8.2f ms   (the 8 MiB picture read and written)\n", floor.readWrite);
+    std::printf("the paint's copy (memcpy)       %8.2f ms   (8 MiB into the window's surface)\n", floor.copy);
+    std::printf("a whole frame's floor           %8.2f ms   (the two)\n", floor.Whole());
+}
+
+// Only the whole frames, on the given 1920 x 1080 pictures (or the benchmark's
+// own), each pass with its limit beside the other way: quick, for comparing builds.
+int WholeFramesOnly(const std::vector<std::pair<std::string, Picture>>& given) {
+    SetExtendedPrecision();
+    PrepareTurnHues();
+    const Floor floor = MeasureFloor();
+    PrintFloor(floor);
+    std::vector<std::pair<std::string, Picture>> pictures = given;
+    if (pictures.empty())
+        pictures = {{"camera-like picture", CameraLike()}, {"photo-like picture", PhotoLike()},
+                    {"the bundled picture", Bundled()}};
+    for (const auto& [name, file] : pictures) {
+        Picture plainPicture = file;
+        const double plain = Time([&] { Frame(plainPicture, TurnHuesPlain); });
+        std::printf("== %s, 1920 x 1080 (plain pass %.1f ms)\n", name.c_str(), plain);
+        ReportWholeFrames(file, plain, floor);
+    }
+    return 0;
 }
 }  // namespace
 
@@ -314,8 +409,12 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+// The pointers come from the malloc above, which the compiler does not see where it inlines a delete.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--passes") {
@@ -328,6 +427,17 @@ int main(int argc, char** argv) {
         ReportColourWrites("the bundled picture", Bundled());
         ReportColourWrites("a photo-like picture", PhotoLike());
         return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--whole") {
+        std::vector<std::pair<std::string, Picture>> pictures;
+        for (int arg = 2; arg < argc; ++arg) {
+            const std::string name = argv[arg];
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0)
+                pictures.emplace_back(name, ReadPicture(argv[arg]));
+            else
+                onlyVariant = argv[arg];
+        }
+        return WholeFramesOnly(pictures);
     }
     if (argc > 1) onlyVariant = argv[1];
     SetExtendedPrecision();
@@ -345,11 +455,8 @@ int main(int argc, char** argv) {
     PrepareTurnHues();  // as the frame loop does
     const double startFrame = Time([&] { Frame(start, TurnHues); });
 
-    std::vector<double> floorTimes;
-    for (int run = 0; run < 51; ++run) floorTimes.push_back(Time([&] { MemoryFloor(start); }));
-    const double floor = Median(floorTimes);
-
-    std::printf("memory floor (in-place SSE2)    %8.2f ms\n", floor);
+    const Floor floor = MeasureFloor();
+    PrintFloor(floor);
     std::printf("first frame of the process      %8.2f ms  (%s)\n", startFrame, WidestAvailable());
     if (withTable.passOnTable) {
         std::printf("table prepared                  %8.2f ms  (%s: allocated, pages touched, before the first frame)\n",
@@ -357,11 +464,13 @@ int main(int argc, char** argv) {
         std::printf("first frame of the process      %8.2f ms  (%s, on that table)\n", tableStart.frame,
                     withTable.name);
     }
-    ReportWholeFrames(photo, Report("photo-like picture", photo, floor), floor);
+    ReportWholeFrames(photo, Report("photo-like picture", photo, floor.readWrite), floor);
+    const Picture camera = CameraLike();
+    ReportWholeFrames(camera, Report("camera-like picture", camera, floor.readWrite), floor);
     const Picture random = RandomColours();
-    ReportWholeFrames(random, Report("2,073,600 distinct random colours", random, floor), floor);
+    ReportWholeFrames(random, Report("2,073,600 distinct random colours", random, floor.readWrite), floor);
     const Picture bundled = Bundled();
-    ReportWholeFrames(bundled, Report("the bundled picture", bundled, floor), floor);
+    ReportWholeFrames(bundled, Report("the bundled picture", bundled, floor.readWrite), floor);
     ReportColourWrites("the bundled picture", bundled);
     ReportColourWrites("a photo-like picture", photo);
     return 0;

@@ -70,7 +70,7 @@ struct Reloads {
 // starting with a reload.
 Reloads RunCycles(const std::wstring& fileName, int reloads) {
     TPicture picture;
-    TFrameColours colours(TurnHues);
+    TFrameColours colours(TurnHues, TurnHuesPixelsAColour());
     Reloads times;
     for (int cycle = 0; cycle <= reloads; ++cycle) {
         const Clock::time_point start = Clock::now();
@@ -114,7 +114,7 @@ double SteadyFrame(const std::wstring& fileName) {
     bitmap->SetPixelFormat(pf32bit);
     bitmap->SetWidth(kPictureWidth);
     bitmap->SetHeight(kPictureHeight);
-    TFrameColours colours(TurnHues);
+    TFrameColours colours(TurnHues, TurnHuesPixelsAColour());
     std::vector<double> times;
     for (int frame = 0; frame < 40; ++frame) {
         const Clock::time_point start = Clock::now();

@@ -9,14 +9,14 @@
 constexpr int kPictureWidth = 1920, kPictureHeight = 1080;
 constexpr size_t kPicturePixels = size_t(kPictureWidth) * kPictureHeight;
 
-// Smooth gradients with fine grain, like a photograph's colours.
-inline std::vector<uint8_t> PhotoLike() {
+// Smooth gradients with grain of `grainLevels` levels.
+inline std::vector<uint8_t> GrainyGradients(int grainLevels) {
     std::vector<uint8_t> pixels(kPicturePixels * 4);
     uint32_t noise = 12345;
     for (int y = 0; y < kPictureHeight; ++y)
         for (int x = 0; x < kPictureWidth; ++x) {
             noise = noise * 1103515245 + 12345;
-            int grain = int((noise >> 16) % 9) - 4;
+            int grain = int((noise >> 16) % uint32_t(grainLevels)) - grainLevels / 2;
             double t = x / double(kPictureWidth), u = y / double(kPictureHeight);
             auto channel = [&](double v) { return uint8_t(std::clamp(int(v * 255) + grain, 0, 255)); };
             uint8_t* p = &pixels[(size_t(y) * kPictureWidth + x) * 4];
@@ -27,6 +27,13 @@ inline std::vector<uint8_t> PhotoLike() {
         }
     return pixels;
 }
+
+// Fine grain, like a photograph's colours: one colour for every 2.3 pixels.
+inline std::vector<uint8_t> PhotoLike() { return GrainyGradients(9); }
+
+// Less grain, as a camera's photo scaled to the screen has: one colour for
+// every 5.6 pixels (real ones: one for every 4 to 8).
+inline std::vector<uint8_t> CameraLike() { return GrainyGradients(2); }
 
 // Distinct colours in random order: a bijective mix of the pixel's index.
 inline std::vector<uint8_t> RandomColours() {

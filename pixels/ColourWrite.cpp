@@ -13,13 +13,9 @@ void WriteColours16Plain(const uint16_t* index, const uint32_t* colours, uint32_
 }
 
 void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out, size_t count) {
-    WriteColourRunsWith<4>(runs, runCount, colours, out, count, [](uint32_t* at, uint32_t colour) {
+    WriteColourRunsWith<4, 16>(runs, runCount, colours, out, count, [](uint32_t* at, uint32_t colour) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_set1_epi32(int(colour)));
     });
-}
-
-ColourWrite WidestColourWrite() {
-    return __builtin_cpu_supports("avx2") ? WriteColoursAvx2 : WriteColoursPlain;
 }
 
 RunWrite WidestRunWrite() { return __builtin_cpu_supports("avx2") ? WriteColourRunsAvx2 : WriteColourRuns; }

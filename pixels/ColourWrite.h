@@ -7,26 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ColourRun.h"
+
 using ColourWrite = void (*)(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 
 void WriteColoursPlain(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 void WriteColours16Plain(const uint16_t* index, const uint32_t* colours, uint32_t* out, size_t count);
-// Eight pixels a gather; only where the processor has AVX2.
-void WriteColoursAvx2(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
-void WriteColours16Avx2(const uint16_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 
-// `length` pixels of entry `entry`, one after another; the lengths add up to `count`.
-struct ColourRun {
-    uint32_t entry;
-    uint32_t length;
-};
-using RunWrite = void (*)(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
-                          size_t count);
+// Sixteen pixels a run, in four stores.
 void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out, size_t count);
-// Sixteen pixels a run in two stores; only where the processor has AVX2.
+// Thirty-two pixels a run, in four stores; only where the processor has AVX2.
 void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
                          size_t count);
 
 // The widest the processor has.
-ColourWrite WidestColourWrite();
 RunWrite WidestRunWrite();

@@ -12,10 +12,6 @@ const uint32_t* Words(const uint8_t* pixels) { return reinterpret_cast<const uin
 // the table pass samples each piece to choose between its table and computing.
 constexpr size_t kPieceLimit = 2048;
 
-// Beyond one colour for every eight pixels (a photo has about one for every
-// two), the colours' entries and their writes cost what the pass saves.
-size_t MostColours(size_t count) { return count / 8; }
-
 // Runs pay where they are at least this long on average (a picture of flat
 // areas); a 16-bit number a pixel where the entries allow it, else a 32-bit one.
 constexpr size_t kShortestRuns = 4;
@@ -45,7 +41,7 @@ void TFrameColours::Turn(uint8_t* pixels, size_t count, bool loaded) {
 void TFrameColours::TakeLoadedPicture(const uint8_t* pixels, size_t count) {
     count_ = count;
     const bool same = state_ != State::Empty && count == loaded_.size() &&
-                      std::memcmp(pixels, loaded_.data(), count * 4) == 0;
+                      (count == 0 || std::memcmp(pixels, loaded_.data(), count * 4) == 0);
     try {
         if (same) {
             if (state_ == State::Colours) palette_ = originals_;
@@ -109,7 +105,8 @@ void TFrameColours::CountColours() {
         below_[word] = colours;
         colours += uint32_t(__builtin_popcountll(present_[word]));
     }
-    if (colours > MostColours(loaded_.size()) || BytesFor(loaded_.size(), colours, alphas_.size()) > mostBytes_)
+    // Beyond the pass's limit the colours' entries and their writes cost what the pass saves.
+    if (colours > loaded_.size() / pixelsAColour_ || BytesFor(loaded_.size(), colours, alphas_.size()) > mostBytes_)
         return GiveUpLearning();  // the row pass is cheaper, or needs no more memory
     originals_.reserve(colours);
     for (size_t word = 0; word < kColourWords; ++word)

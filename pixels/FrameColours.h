@@ -18,9 +18,11 @@
 //              whichever the picture's shape makes cheapest).
 // From any of them to EveryPixel, the row pass over every pixel from then on,
 // for a picture with more alphas than kMostAlphas, with more colours than pays
-// (one for every eight pixels), that would need more memory than the bound, or
-// when the system refuses memory. A picture loaded again goes back to Marking,
-// or, if it is the same as before, keeps what was learnt of it.
+// (more than one for every `pixelsAColour` pixels: the cheaper the pass is a
+// pixel beside the write, the fewer colours pay), that would need more memory
+// than the bound, or when the system refuses memory. A picture loaded again
+// goes back to Marking, or, if it is the same as before, keeps what was learnt
+// of it.
 #pragma once
 
 #include <cstddef>
@@ -42,16 +44,28 @@ public:
     // picture, or (for tests and measurements) one way whenever the picture allows it.
     enum class Write { Cheapest, Runs, Numbers16, Numbers32 };
 
+    // The fewest pixels a colour where colours pay, for a pass of unknown cost.
+    static constexpr size_t kPixelsAColour = 8;
+
+    // `pixelsAColour` (1 or more): the picture is turned colour by colour where
+    // it has at most one colour for that many pixels (1: whatever its colours).
     // `write32` and `writeRuns` write 32-bit numbers and runs: a 32-bit number
     // a pixel comes with many colours, where a gather costs more than it saves.
-    explicit TFrameColours(RowPass turn, Write write = Write::Cheapest, ColourWrite write32 = WriteColoursPlain,
-                           RunWrite writeRuns = WidestRunWrite(), size_t mostBytes = kMostBytes)
-        : turn_(turn), write_(write), write32_(write32), writeRuns_(writeRuns), mostBytes_(mostBytes) {}
+    explicit TFrameColours(RowPass turn, size_t pixelsAColour = kPixelsAColour, Write write = Write::Cheapest,
+                           ColourWrite write32 = WriteColoursPlain, RunWrite writeRuns = WidestRunWrite(),
+                           size_t mostBytes = kMostBytes)
+        : turn_(turn),
+          pixelsAColour_(pixelsAColour < 1 ? 1 : pixelsAColour),
+          write_(write),
+          write32_(write32),
+          writeRuns_(writeRuns),
+          mostBytes_(mostBytes) {}
 
     // Turns every pixel (4 bytes each: blue, green, red, alpha; alpha kept) one
     // frame. `loaded`: the pixels were put there by someone else since the last
     // call (a picture loaded), so they are looked at again. Otherwise the pixels
-    // must be as the previous call left them.
+    // must be as the previous call left them. Any count, 0 included (then
+    // `pixels` may be null).
     void Turn(uint8_t* pixels, size_t count, bool loaded);
 
     // For measurements and tests.
@@ -81,6 +95,7 @@ private:
     void TurnEveryColour(uint8_t* pixels);
 
     RowPass turn_;
+    size_t pixelsAColour_;
     Write write_;
     ColourWrite write32_;
     RunWrite writeRuns_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 void TurnHuesSse2(uint8_t* Line, int width);
@@ -17,6 +18,10 @@ struct HueStepVariant {
     bool available;  // by the processor, and its registers saved by the system
     // The same pass on a table of the caller's (zeroed, kHueStepTableBytes); none without a table.
     void (*passOnTable)(uint8_t* table, uint8_t* Line, int width);
+    // Where turning each colour once and writing the pixels from them pays
+    // (TFrameColours): a picture with at most one colour for this many pixels.
+    // The cheaper the pass is a pixel, the fewer colours pay; measured.
+    size_t pixelsAColour;
 };
 
 // Every variant, the least preferred first; TurnHues uses the last one available.

@@ -32,10 +32,14 @@ std::array<HueStepVariant, 4> HueStepVariants() {
     const bool avx2 = __builtin_cpu_supports("avx2");
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512dq");
-    return {{{"SSE2", TurnHuesSse2, true, nullptr},
-             {"SSE4.1+table", TurnHuesSse41, sse41, TurnHuesSse41OnTable},
-             {"AVX2", TurnHuesAvx2, avx2, nullptr},
-             {"AVX-512", TurnHuesAvx512, avx512, nullptr}}};
+    // The limits on colours, as the whole saver measured (under Wine, 1920 x 1080):
+    // turning each colour once saved time with SSE2 at one colour for every 2.3
+    // pixels; with SSE4.1 and AVX2 at one for every 3.5 but not at 2.3; with
+    // AVX-512 not even at one for every 6.2.
+    return {{{"SSE2", TurnHuesSse2, true, nullptr, 2},
+             {"SSE4.1+table", TurnHuesSse41, sse41, TurnHuesSse41OnTable, 3},
+             {"AVX2", TurnHuesAvx2, avx2, nullptr, 3},
+             {"AVX-512", TurnHuesAvx512, avx512, nullptr, 8}}};
 }
 
 namespace {
@@ -43,9 +47,12 @@ struct Pass {
     const char* name;
     void (*turn)(uint8_t* Line, int width);
     bool keepsTable;
+    size_t pixelsAColour;
 };
 
-Pass Of(const HueStepVariant& variant) { return {variant.name, variant.pass, variant.passOnTable != nullptr}; }
+Pass Of(const HueStepVariant& variant) {
+    return {variant.name, variant.pass, variant.passOnTable != nullptr, variant.pixelsAColour};
+}
 
 Pass Widest() {
     const auto variants = HueStepVariants();
@@ -56,7 +63,7 @@ Pass Widest() {
 }
 
 Pass Named(const std::string& name) {
-    if (name == "plain") return {"plain", TurnHuesPlain, false};
+    if (name == "plain") return {"plain", TurnHuesPlain, false, kPlainPixelsAColour};
     for (const HueStepVariant& variant : HueStepVariants())
         if (name == variant.name && variant.available) return Of(variant);
     throw Exception(Messages::Fill(Messages::kUnknownPass, {WideFromUtf8(name), WideFromUtf8(kPassVariable)}));
@@ -76,6 +83,8 @@ void ChooseTurnHues() {
 void TurnHues(uint8_t* Line, int width) { Chosen().turn(Line, width); }
 
 const char* TurnHuesName() { return Chosen().name; }
+
+size_t TurnHuesPixelsAColour() { return Chosen().pixelsAColour; }
 
 void PrepareTurnHues() {
     if (Chosen().keepsTable) PrepareHueStepTable();

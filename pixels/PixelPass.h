@@ -3,6 +3,7 @@
 // Pixels are 4 bytes, blue, green, red, alpha; alpha is neither read nor written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The frame loop's pass: the one ChooseTurnHues chose, else the widest the
@@ -21,6 +22,12 @@ void ChooseTurnHues();
 
 // The name of TurnHues's pass, as kPassVariable names it.
 const char* TurnHuesName();
+
+// Where turning each colour once pays with TurnHues's pass: a picture with at
+// most one colour for this many pixels (TFrameColours, HueStepVariant).
+size_t TurnHuesPixelsAColour();
+// The plain pass costs a hundred times the write a pixel: colours always pay.
+constexpr size_t kPlainPixelsAColour = 1;
 
 // Gets TurnHues ready before the first frame: where it keeps a table of the
 // colours met, the table is allocated and each of its pages touched here.

@@ -114,7 +114,7 @@ void TForm6::Proggy() {
     TMessageClock waiter;
     TFramePace pace(waiter, kMostFramesPerSecond);
     PrepareTurnHues();  // so that no frame waits for the pass's memory
-    TFrameColours colours(TurnHues);
+    TFrameColours colours(TurnHues, TurnHuesPixelsAColour());
     bool loaded = true;  // the picture FormCreate loaded
     int32_t i = 0;
     do {

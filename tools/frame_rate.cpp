@@ -107,21 +107,29 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The frame loop's pass over the picture, as it turns it once the picture's
-// colours are learnt: the median of a few frames, in seconds.
-double PassSeconds(std::vector<uint8_t> pixels) {
+// A frame of the frame loop's pass over the picture, as the saver runs it once
+// the picture's colours (and the pass's table, where it keeps one) are learnt:
+// the table prepared before the first frame, learning cycles of kReloadPeriod
+// frames, each starting with the picture loaded again, then the median of a
+// cycle's steady frames, in seconds.
+double PassSeconds(const std::vector<uint8_t>& working) {
+    constexpr int kLearningCycles = 4;  // the table pass learns a quarter of a row's groups a frame
     LARGE_INTEGER frequency, from, to;
     QueryPerformanceFrequency(&frequency);
-    TFrameColours colours(TurnHues);
+    PrepareTurnHues();
+    TFrameColours colours(TurnHues, TurnHuesPixelsAColour());
+    std::vector<uint8_t> pixels(working.size());
     std::vector<double> times;
-    for (int frame = 0; frame < 40; ++frame) {
-        QueryPerformanceCounter(&from);
-        colours.Turn(pixels.data(), kPicturePixels, frame == 0);
-        QueryPerformanceCounter(&to);
-        if (frame >= 30) times.push_back(Seconds(from, to, frequency));  // learnt, caches warm
+    for (int cycle = 0; cycle <= kLearningCycles; ++cycle) {
+        pixels = working;
+        for (int frame = 0; frame < kReloadPeriod; ++frame) {
+            QueryPerformanceCounter(&from);
+            colours.Turn(pixels.data(), kPicturePixels, frame == 0);
+            QueryPerformanceCounter(&to);
+            if (cycle == kLearningCycles && frame > 0) times.push_back(Seconds(from, to, frequency));
+        }
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Median(times);
 }
 
 std::string ReadAll(const std::wstring& path) {
@@ -228,57 +236,53 @@ DisplayOffRun WatchDisplayOff(HDC screen, const std::map<COLORREF, int>& cycle, 
     run.nextAfterMs = 1000 * Seconds(from, now, frequency);
     return run;
 }
-}  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+struct Options {
+    std::wstring saver, directory;
+    double seconds = 0, offSeconds = 0;
+    Picture picture;
+};
+
+// The command line into `options`; false, having said why, if it does not fit.
+bool ReadOptions(int argc, wchar_t** argv, Options& options) {
     if (argc < 3 || argc > 6) {
         std::fprintf(stderr,
                      "usage: frame_rate.exe DIRECTORY\\Velorin.scr SECONDS [OFF_SECONDS [PICTURE.bmp [WIDTHxHEIGHT]]]\n");
-        return 2;
+        return false;
     }
-    SetExtendedPrecision();
-    const std::wstring saver = argv[1];
-    const double seconds = _wtof(argv[2]), offSeconds = argc > 3 ? _wtof(argv[3]) : 0;
-    const std::wstring directory = saver.substr(0, saver.find_last_of(L"\\/") + 1);
-    Picture picture{PhotoLike()};
+    options.saver = argv[1];
+    options.seconds = _wtof(argv[2]);
+    options.offSeconds = argc > 3 ? _wtof(argv[3]) : 0;
+    options.directory = options.saver.substr(0, options.saver.find_last_of(L"\\/") + 1);
+    options.picture.pixels = PhotoLike();
     PictureSize part;
     if (argc > 5 && (swscanf(argv[5], L"%dx%d", &part.width, &part.height) != 2 || part.width <= 0 ||
                      part.height <= 0)) {
         std::fprintf(stderr, "WIDTHxHEIGHT: two sizes, such as 800x600\n");
-        return 2;
+        return false;
     }
-    if (argc > 4 && !ReadPicture(argv[4], part, picture)) {
+    if (argc > 4 && !ReadPicture(argv[4], part, options.picture)) {
         std::fprintf(stderr, "PICTURE.bmp: no bitmap of at least %d x %d (and WIDTHxHEIGHT)\n", kRedSquare,
                      kRedSquare);
-        return 2;
+        return false;
     }
-    if (!WritePicture(directory + L"Screensaver.bmp", picture)) {
-        std::fprintf(stderr, "cannot write the picture beside the saver\n");
-        return 1;
-    }
-    const std::map<COLORREF, int> cycle = RedCycle();
-    try {
-        ChooseTurnHues();  // the saver's pass, as VELORIN_PASS names it for both
-    } catch (const Exception&) {
-        std::fprintf(stderr, "VELORIN_PASS names no pass that this processor runs\n");
-        return 2;
-    }
-    const double pass = PassSeconds(WorkingPicture(picture));
+    return true;
+}
 
-    LARGE_INTEGER frequency, start, now, firstFrame = {}, cpuFrom = {};
-    QueryPerformanceFrequency(&frequency);
+bool StartSaver(const std::wstring& saver, PROCESS_INFORMATION& process) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
     std::wstring commandLine = L"\"" + saver + L"\"";
-    QueryPerformanceCounter(&start);
-    if (!CreateProcessW(saver.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        std::fprintf(stderr, "cannot start the saver (error %lu)\n", GetLastError());
-        return 1;
-    }
+    if (CreateProcessW(saver.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process))
+        return true;
+    std::fprintf(stderr, "cannot start the saver (error %lu)\n", GetLastError());
+    return false;
+}
 
-    HDC screen = GetDC(nullptr);
+// What the screen showed of the saver's loop, from its start.
+struct LoopRun {
+    LARGE_INTEGER frequency = {}, start = {}, firstFrame = {}, cpuFrom = {}, end = {};
     long frames = 0, samples = 0;
     double cpuAtFirstFrame = 0;
     std::wstring linuxStat;
@@ -287,78 +291,158 @@ int wmain(int argc, wchar_t** argv) {
     int position = 0, cycleLength = kReloadPeriod - 1;
     // How long each frame was on the screen, where no frame between was missed:
     // those that the reload ended, and the others.
-    LARGE_INTEGER lastChange = {};
     std::vector<double> reloadFrames, otherFrames;
+    // In the first second after the first frame: the longest time without a new
+    // frame, and the frames the screen never showed.
+    double longestEarlyGap = 0;
+    long earlySkipped = 0, longestEarlyGapEnds = 0;  // the frame that ended it
+};
+
+// Takes the frame the screen shows now (`seen`, 0 for none of the cycle's) into `run`.
+void SeeFrame(LoopRun& run, int seen, HANDLE process, const std::wstring& saver, LARGE_INTEGER now,
+              LARGE_INTEGER& lastChange) {
+    if (seen == 0 || seen == run.position) return;
+    if (run.position == 0) {
+        if (seen != 1) return;  // waiting for frame 1
+        run.firstFrame = now;
+        if (run.linuxStat.empty()) run.linuxStat = LinuxStatFile(saver);
+        run.cpuAtFirstFrame = CpuSeconds(process, run.linuxStat);
+        // A search takes a while, in which the screen is not read: no frame is late for it.
+        QueryPerformanceCounter(&run.cpuFrom);
+        lastChange = run.cpuFrom;
+        run.frames = 1;
+        run.position = 1;
+        return;
+    }
+    const double shown = Seconds(lastChange, now, run.frequency);
+    if (seen == run.position + 1)
+        run.otherFrames.push_back(shown);
+    else if (run.position == run.cycleLength && seen == 1)
+        run.reloadFrames.push_back(shown);
+    const long step = seen > run.position ? seen - run.position : run.cycleLength - run.position + seen;
+    if (Seconds(run.firstFrame, now, run.frequency) < 1) {
+        if (shown > run.longestEarlyGap) run.longestEarlyGap = shown, run.longestEarlyGapEnds = run.frames + step;
+        run.earlySkipped += step - 1;
+    }
+    if (seen < run.position) run.cycleLength = kReloadPeriod;
+    run.frames += step;
+    run.position = seen;
+    lastChange = now;
+}
+
+// Reads the corner as fast as it can for `seconds` from the first animated
+// frame (waiting at most 30 s more for it).
+LoopRun WatchLoop(HDC screen, const std::map<COLORREF, int>& cycle, HANDLE process, const std::wstring& saver,
+                  double seconds, LARGE_INTEGER start) {
+    LoopRun run;
+    QueryPerformanceFrequency(&run.frequency);
+    run.start = start;
+    LARGE_INTEGER now, lastChange = {}, lastSearch = start;
     do {
         QueryPerformanceCounter(&now);
-        ++samples;
-        auto seen = cycle.find(GetPixel(screen, kSampleX, kSampleY) & 0xFFFFFF);
-        if (seen == cycle.end() || seen->second == position) continue;
-        if (position != 0 && seen->second == position + 1)
-            otherFrames.push_back(Seconds(lastChange, now, frequency));
-        else if (position != 0 && position == cycleLength && seen->second == 1)
-            reloadFrames.push_back(Seconds(lastChange, now, frequency));
-        lastChange = now;
-        if (position == 0) {
-            if (seen->second != 1) continue;  // waiting for frame 1
-            firstFrame = now;
-            linuxStat = LinuxStatFile(saver);
-            cpuAtFirstFrame = CpuSeconds(process.hProcess, linuxStat);
-            QueryPerformanceCounter(&cpuFrom);  // the search may take a while
-            frames = 1;
-        } else if (seen->second > position) {
-            frames += seen->second - position;
-        } else {
-            frames += cycleLength - position + seen->second;
-            cycleLength = kReloadPeriod;
+        // The saver's Linux process is looked for while frame 1 is awaited, so
+        // that the frames after it are read without a pause.
+        if (run.position == 0 && run.linuxStat.empty() && Seconds(lastSearch, now, run.frequency) > 0.25) {
+            run.linuxStat = LinuxStatFile(saver);
+            QueryPerformanceCounter(&lastSearch);
+            continue;
         }
-        position = seen->second;
-    } while (Seconds(position ? firstFrame : start, now, frequency) < seconds &&
-             Seconds(start, now, frequency) < seconds + 30);
-    const double cpu = CpuSeconds(process.hProcess, linuxStat) - cpuAtFirstFrame;
-    DisplayOffRun off;
-    if (position && offSeconds > 0)
-        off = WatchDisplayOff(screen, cycle, process.hProcess, linuxStat, offSeconds, cycleLength);
-    ReleaseDC(nullptr, screen);
-    TerminateProcess(process.hProcess, 0);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+        ++run.samples;
+        SeeFrame(run, CyclePosition(screen, cycle), process, saver, now, lastChange);
+    } while (Seconds(run.position ? run.firstFrame : start, now, run.frequency) < seconds &&
+             Seconds(start, now, run.frequency) < seconds + 30);
+    run.end = now;
+    return run;
+}
 
-    if (position == 0) {
-        std::fprintf(stderr, "no animated frame seen\n");
-        return 1;
-    }
-    const double loop = Seconds(firstFrame, now, frequency), rate = (frames - 1) / loop;
-    const double cpuShare = cpu / Seconds(cpuFrom, now, frequency), cpuPerFrame = cpuShare / rate;
-    std::printf("start to first animated frame    %8.0f ms\n", 1000 * Seconds(start, firstFrame, frequency));
+double FramesPerSecond(const LoopRun& run) {
+    return (run.frames - 1) / Seconds(run.firstFrame, run.end, run.frequency);
+}
+
+double CpuShare(const LoopRun& run, double cpu) { return cpu / Seconds(run.cpuFrom, run.end, run.frequency); }
+
+void PrintLoop(const LoopRun& run, double cpu, double pass) {
+    const double rate = FramesPerSecond(run), cpuShare = CpuShare(run, cpu), cpuPerFrame = cpuShare / rate;
+    std::printf("start to first animated frame    %8.0f ms\n", 1000 * Seconds(run.start, run.firstFrame, run.frequency));
     std::printf("whole loop (pass, paint, pump)   %8.1f frames/s  %.2f hue turns/s  (%ld frames in %.1f s, %ld screen reads)\n",
-                rate, rate / kReloadPeriod, frames, loop, samples);
+                rate, rate / kReloadPeriod, run.frames, Seconds(run.firstFrame, run.end, run.frequency), run.samples);
     std::printf("  each frame                     %8.2f ms\n", 1000 / rate);
     std::printf("  the saver's CPU time           %8.2f ms a frame, %.0f %% of one core\n", 1000 * cpuPerFrame,
                 100 * cpuShare);
-    std::printf("  the pass alone (%s)%*s%8.2f ms a frame, timed here before the run\n", TurnHuesName(),
-                int(14 - std::strlen(TurnHuesName())), "", 1000 * pass);
+    std::printf("  the pass alone (%s)%*s%8.2f ms a frame, as the saver runs it (timed here before the run)\n",
+                TurnHuesName(), int(14 - std::strlen(TurnHuesName())), "", 1000 * pass);
     std::printf("  outside the pass               %8.2f ms a frame of CPU time (paint, message pump, reloads)\n",
                 1000 * (cpuPerFrame - pass));
-    if (!reloadFrames.empty() && !otherFrames.empty())
+    std::printf("  the first second               %8.2f ms at most without a new frame (%.1f periods, before frame %ld),"
+                " %ld frames not shown\n",
+                1000 * run.longestEarlyGap, run.longestEarlyGap * kMostFramesPerSecond, run.longestEarlyGapEnds,
+                run.earlySkipped);
+    if (!run.reloadFrames.empty() && !run.otherFrames.empty())
         std::printf("  the frame after a reload       %8.2f ms on the screen, median of %zu (%.2f ms at most);"
                     " the others %.2f ms\n",
-                    1000 * Median(reloadFrames), reloadFrames.size(),
-                    1000 * *std::max_element(reloadFrames.begin(), reloadFrames.end()), 1000 * Median(otherFrames));
-    if (offSeconds <= 0) return 0;
+                    1000 * Median(run.reloadFrames), run.reloadFrames.size(),
+                    1000 * *std::max_element(run.reloadFrames.begin(), run.reloadFrames.end()),
+                    1000 * Median(run.otherFrames));
+}
+
+// Prints what the display-off run saw; false if the saver could not be told.
+bool PrintDisplayOff(const DisplayOffRun& off, const LoopRun& run, double cpu) {
     if (!off.told) {
         std::fprintf(stderr, "the display power messages did not reach the saver\n");
-        return 1;
+        return false;
     }
     std::printf("display off (told as the system tells it) for %.1f s\n", off.seconds);
     std::printf("                                  display on  display off\n");
-    std::printf("  frames/s                         %8.1f     %8.1f  (%ld frames seen while off)\n", rate,
-                off.changes / off.seconds, off.changes);
-    std::printf("  the saver's CPU, share of a core %8.1f %%   %8.1f %%\n", 100 * cpuShare, 100 * off.cpuShare);
+    std::printf("  frames/s                         %8.1f     %8.1f  (%ld frames seen while off)\n",
+                FramesPerSecond(run), off.changes / off.seconds, off.changes);
+    std::printf("  the saver's CPU, share of a core %8.1f %%   %8.1f %%\n", 100 * CpuShare(run, cpu),
+                100 * off.cpuShare);
     if (off.next)
         std::printf("display on again: frame %d of the cycle %.0f ms later, after frame %d (the next: %d)\n",
                     off.next, off.nextAfterMs, off.restingAt, off.expectedNext);
     else
         std::printf("display on again: no frame within %.0f ms\n", off.nextAfterMs);
-    return 0;
+    return true;
+}
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Options options;
+    if (!ReadOptions(argc, argv, options)) return 2;
+    SetExtendedPrecision();
+    if (!WritePicture(options.directory + L"Screensaver.bmp", options.picture)) {
+        std::fprintf(stderr, "cannot write the picture beside the saver\n");
+        return 1;
+    }
+    try {
+        ChooseTurnHues();  // the saver's pass, as VELORIN_PASS names it for both
+    } catch (const Exception&) {
+        std::fprintf(stderr, "VELORIN_PASS names no pass that this processor runs\n");
+        return 2;
+    }
+    const std::map<COLORREF, int> cycle = RedCycle();
+    const double pass = PassSeconds(WorkingPicture(options.picture));
+
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    PROCESS_INFORMATION process = {};
+    if (!StartSaver(options.saver, process)) return 1;
+    HDC screen = GetDC(nullptr);
+    const LoopRun run = WatchLoop(screen, cycle, process.hProcess, options.saver, options.seconds, start);
+    const double cpu = CpuSeconds(process.hProcess, run.linuxStat) - run.cpuAtFirstFrame;
+    DisplayOffRun off;
+    if (run.position && options.offSeconds > 0)
+        off = WatchDisplayOff(screen, cycle, process.hProcess, run.linuxStat, options.offSeconds, run.cycleLength);
+    ReleaseDC(nullptr, screen);
+    TerminateProcess(process.hProcess, 0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    if (run.position == 0) {
+        std::fprintf(stderr, "no animated frame seen\n");
+        return 1;
+    }
+    PrintLoop(run, cpu, pass);
+    if (options.offSeconds <= 0) return 0;
+    return PrintDisplayOff(off, run, cpu) ? 0 : 1;
 }

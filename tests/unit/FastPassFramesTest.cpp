@@ -16,6 +16,7 @@
 #include "ColourWrite.h"
 #include "FrameColours.h"
 #include "FpuControl.h"
+#include "GatherWrites.h"
 #include "HueStepTable.h"
 #include "HueStepVariants.h"
 #include "PlainSteps.h"
@@ -81,6 +82,19 @@ std::vector<uint8_t> BundledPicture() {
     EXPECT_EQ(image.height, kPictureHeight);
     if (image.width != kPictureWidth || image.height != kPictureHeight) return {};
     return image.bgra;
+}
+
+// How many colours (red, green, blue) a picture has.
+size_t CountColours(const std::vector<uint8_t>& pixels) {
+    std::vector<bool> seen(size_t(1) << 24);
+    size_t colours = 0;
+    for (size_t pixel = 0; pixel < pixels.size() / 4; ++pixel) {
+        const uint32_t colour = uint32_t(pixels[pixel * 4]) | uint32_t(pixels[pixel * 4 + 1]) << 8 |
+                                uint32_t(pixels[pixel * 4 + 2]) << 16;
+        colours += !seen[colour];
+        seen[colour] = true;
+    }
+    return colours;
 }
 
 // The top left corner of a 1920 x 1080 picture.
@@ -166,12 +180,13 @@ TEST(FastPassFrames, EveryColourMetAgainInTheSameBlockEqualsThePlainPass) {
 // every way of writing the pixels, through a run of loads that takes each
 // path: a picture learnt over several frames and then turned colour by colour,
 // the same file loaded again (while learning and after), a changed file (while
-// learning and after, and changed only in its first or its last pixel), one
-// with too many colours, one of another size (also when the caller does not say
-// so), alpha of 255, a picture in a white frame (two alphas), three alphas, and
-// five (too many). Sizes and pixel counts are odd, so that no write ends on a
-// whole vector. One object throughout, as in the frame loop; each frame equals
-// the plain pass's, alpha included.
+// learning and after, and changed only in its first or its last pixel, or in
+// its last rows), one with many colours on either side of each pass's limit,
+// one of another size (also when the caller does not say so), alpha of 255, a
+// picture in a white frame (two alphas), three alphas, and five (too many).
+// Sizes and pixel counts are odd, so that no write ends on a whole vector. One
+// object throughout, as in the frame loop; each frame equals the plain pass's,
+// alpha included.
 TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
     SetExtendedPrecision();
     constexpr int kWidth = 643, kHeight = 481;  // two frames of marking, two of numbering
@@ -189,6 +204,8 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
     for (size_t pixel = 0; pixel < opaque.size() / 4; ++pixel) opaque[pixel * 4 + 3] = 255;
     std::vector<uint8_t> lastChanged = bundled, firstChanged = bundled;
     lastChanged[lastChanged.size() - 2] ^= 0x40;  // the last pixel's red
+    std::vector<uint8_t> lastRowsChanged = bundled;  // the photo's last three rows in place of the picture's
+    std::copy(photo.end() - 3 * kWidth * 4, photo.end(), lastRowsChanged.end() - 3 * kWidth * 4);
     firstChanged[0] ^= 0x40;
     // As the frame loop holds a smaller picture: its pixels with alpha 0, white with 255 around them.
     std::vector<uint8_t> framed(bundled.size(), 0xFF);
@@ -199,32 +216,36 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
             pixel[3] = 0;
         }
     const std::vector<uint8_t> small = Corner(BundledPicture(), 201, 99);
+    // How a load is turned once learnt: pixel by pixel, colour by colour, or as
+    // the pass's limit on colours has it.
+    enum End { kPixels, kColours, kByLimit };
     const struct {
         const char* name;
         const std::vector<uint8_t>& pixels;
         int frames;
-        bool turnsColoursAtTheEnd;
+        End end;
         bool said = true;  // the first frame is said to be loaded
     } loads[] = {
-        {"bundled", bundled, 1, false},             // marking
-        {"bundled again", bundled, 2, false},      // loaded again while marking, then numbering
-        {"bundled again", bundled, 71, true},      // loaded again while numbering
-        {"bundled again", bundled, 71, true},      // loaded again, its colours as loaded
-        {"bundled, its last pixel changed", lastChanged, 71, true},  // learnt afresh
-        {"bundled, its first pixel changed", firstChanged, 71, true},
-        {"photo", photo, 1, false},                // changed while marking
-        {"posterised photo", posterised, 2, false},  // changed while marking, then numbering
-        {"bundled", bundled, 71, true},            // changed while numbering
-        {"posterised photo", posterised, 71, true},  // changed after learning
-        {"photo", photo, 71, false},               // too many colours: every pixel
-        {"random colours", random, 71, false},
-        {"random colours again", random, 5, false},
-        {"alpha 255", opaque, 71, true},
-        {"in a white frame", framed, 71, true},
-        {"three alphas", threeAlphas, 71, true},
-        {"five alphas", fiveAlphas, 71, false},  // every pixel
-        {"smaller", small, 71, true},
-        {"bundled, larger, not said to be loaded", bundled, 71, true, false},
+        {"bundled", bundled, 1, kPixels},             // marking
+        {"bundled again", bundled, 2, kPixels},      // loaded again while marking, then numbering
+        {"bundled again", bundled, 71, kColours},      // loaded again while numbering
+        {"bundled again", bundled, 71, kColours},      // loaded again, its colours as loaded
+        {"bundled, its last pixel changed", lastChanged, 71, kColours},  // learnt afresh
+        {"bundled, its first pixel changed", firstChanged, 71, kColours},
+        {"bundled, its last rows changed", lastRowsChanged, 71, kColours},
+        {"photo", photo, 1, kPixels},                // changed while marking
+        {"posterised photo", posterised, 2, kPixels},  // changed while marking, then numbering
+        {"bundled", bundled, 71, kColours},            // changed while numbering
+        {"posterised photo", posterised, 71, kColours},  // changed after learning
+        {"photo", photo, 71, kByLimit},              // many colours: by the limit
+        {"random colours", random, 71, kByLimit},
+        {"random colours again", random, 5, kPixels},
+        {"alpha 255", opaque, 71, kColours},
+        {"in a white frame", framed, 71, kColours},
+        {"three alphas", threeAlphas, 71, kColours},
+        {"five alphas", fiveAlphas, 71, kPixels},  // every pixel
+        {"smaller", small, 71, kColours},
+        {"bundled, larger, not said to be loaded", bundled, 71, kColours, false},
     };
     using Write = TFrameColours::Write;
     std::vector<std::tuple<std::string, Write, ColourWrite, RunWrite>> writes = {
@@ -232,14 +253,14 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         {"runs", Write::Runs, WriteColoursPlain, WriteColourRuns},
         {"16-bit numbers", Write::Numbers16, WriteColoursPlain, WriteColourRuns},
         {"32-bit numbers", Write::Numbers32, WriteColoursPlain, WriteColourRuns}};
-    if (WidestColourWrite() != WriteColoursPlain) {
+    if (__builtin_cpu_supports("avx2")) {
         writes.push_back({"32-bit numbers, AVX2", Write::Numbers32, WriteColoursAvx2, WriteColourRuns});
         writes.push_back({"runs, AVX2", Write::Runs, WriteColoursPlain, WriteColourRunsAvx2});
     }
     for (const HueStepVariant& variant : AvailablePasses())
         for (const auto& [writeName, write, write32, writeRuns] : writes) {
             const std::string name = std::string(variant.name) + ", " + writeName;
-            TFrameColours colours(variant.pass, write, write32, writeRuns);
+            TFrameColours colours(variant.pass, variant.pixelsAColour, write, write32, writeRuns);
             std::vector<uint8_t> turned, expected;
             int wrongFrames = 0;
             for (size_t load = 0; load < std::size(loads) && wrongFrames < 3; ++load) {
@@ -253,12 +274,15 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
                                                                           loads[load].name + "), frame " +
                                                                           std::to_string(frame)) != 0;
                 }
-                EXPECT_EQ(colours.TurnsColours(), loads[load].turnsColoursAtTheEnd) << name << ", load " << load;
+                const End end = loads[load].end;
+                const bool colourByColour =
+                    end == kByLimit ? CountColours(loads[load].pixels) <= count / variant.pixelsAColour : end == kColours;
+                EXPECT_EQ(colours.TurnsColours(), colourByColour) << name << ", load " << load;
             }
         }
 }
 
-// Each way of writing, on counts around every vector width (0 to 40 pixels)
+// Each way of writing, on counts around every vector width and fill (0 to 72 pixels)
 // and a few large odd ones, with runs around each store's width: every pixel
 // written from its entry, none past the end.
 TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
@@ -266,12 +290,12 @@ TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
     std::vector<uint32_t> colours(300);
     for (size_t entry = 0; entry < colours.size(); ++entry) colours[entry] = uint32_t(entry) * 0x01010101u + 7;
     std::vector<size_t> counts;
-    for (size_t count = 0; count <= 40; ++count) counts.push_back(count);
+    for (size_t count = 0; count <= 72; ++count) counts.push_back(count);
     for (size_t count : {1023, 4097, 65537}) counts.push_back(count);
-    const bool avx2 = WidestColourWrite() != WriteColoursPlain;
+    const bool avx2 = __builtin_cpu_supports("avx2");
     for (size_t count : counts) {
-        // Runs shorter and longer than each store and each unconditional write (up to 16 pixels).
-        constexpr uint32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 1, 1, 40};
+        // Runs shorter and longer than each store and each unconditional fill (up to 32 pixels).
+        constexpr uint32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1, 1, 40, 63, 65};
         std::vector<uint32_t> index, expected;
         std::vector<ColourRun> runs;
         for (uint32_t run = 0; index.size() < count; ++run) {
@@ -344,7 +368,7 @@ TEST(FastPassFrames, EachPictureIsWrittenInTheShapeThatSuitsIt) {
     const PlainSteps& plain = PlainSteps::Get();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TFrameColours colours(TurnHuesSse2, c.asked);
+        TFrameColours colours(TurnHuesSse2, TFrameColours::kPixelsAColour, c.asked);
         std::vector<uint8_t> turned = c.pixels, expected = c.pixels;
         int wrongFrames = 0;
         for (int frame = 1; frame <= 8 && wrongFrames < 3; ++frame) {
@@ -376,7 +400,8 @@ TEST(FastPassFrames, TheMemoryBoundIsKeptAndAPictureBeyondItTurnsPixelByPixel) {
         bool turnsColours;
     } cases[] = {{need, true}, {need - 1, false}, {TFrameColours::BytesFor(count, 0) - 1, false}};
     for (const auto& c : cases) {
-        TFrameColours colours(TurnHuesSse2, TFrameColours::Write::Cheapest, WidestColourWrite(), WidestRunWrite(),
+        TFrameColours colours(TurnHuesSse2, TFrameColours::kPixelsAColour, TFrameColours::Write::Cheapest,
+                              WriteColoursPlain, WidestRunWrite(),
                               c.bound);
         std::vector<uint8_t> turned, expected;
         int wrongFrames = 0;
@@ -393,29 +418,61 @@ TEST(FastPassFrames, TheMemoryBoundIsKeptAndAPictureBeyondItTurnsPixelByPixel) {
     }
 }
 
-// The limit on colours, from both sides: a picture with one colour for every
-// eight pixels is turned colour by colour, one with a colour more pixel by
-// pixel; every frame equals the plain pass's.
-TEST(FastPassFrames, OneColourForEveryEightPixelsIsTheMostTurnedColourByColour) {
+// Each pass's limit on colours, from both sides: a picture with one colour for
+// every `pixelsAColour` pixels is turned colour by colour, one with a colour
+// more pixel by pixel; the same for the limit a pass of unknown cost is given.
+// Odd pixel counts, so that no write ends on a whole vector; every frame
+// equals the plain pass's.
+TEST(FastPassFrames, EachPassTurnsColourByColourUpToItsLimitOnColours) {
     SetExtendedPrecision();
     const PlainSteps& plain = PlainSteps::Get();
-    constexpr size_t kCount = 640 * 480;
-    for (const size_t colourCount : {kCount / 8, kCount / 8 + 1}) {
-        std::vector<uint8_t> picture(kCount * 4);
-        for (size_t pixel = 0; pixel < kCount; ++pixel) {
-            const uint32_t colour = uint32_t(pixel % colourCount) * 0x9E3779u & 0xFFFFFF;  // distinct: odd factor
-            std::memcpy(&picture[pixel * 4], &colour, 4);
+    constexpr size_t kCount = 641 * 479;
+    std::vector<std::pair<std::string, HueStepVariant>> passes;
+    for (const HueStepVariant& variant : AvailablePasses()) passes.emplace_back(variant.name, variant);
+    HueStepVariant unknown = HueStepVariants()[0];
+    unknown.pixelsAColour = TFrameColours::kPixelsAColour;
+    passes.emplace_back("SSE2 with the limit of a pass of unknown cost", unknown);
+    for (const auto& [name, variant] : passes) {
+        const size_t limit = kCount / variant.pixelsAColour;
+        for (const size_t colourCount : {limit, limit + 1}) {
+            std::vector<uint8_t> picture(kCount * 4);
+            for (size_t pixel = 0; pixel < kCount; ++pixel) {
+                const uint32_t colour = uint32_t(pixel % colourCount) * 0x9E3779u & 0xFFFFFF;  // distinct: odd factor
+                std::memcpy(&picture[pixel * 4], &colour, 4);
+            }
+            TFrameColours colours(variant.pass, variant.pixelsAColour);
+            std::vector<uint8_t> turned = picture, expected = picture;
+            int wrongFrames = 0;
+            for (int frame = 1; frame <= 8 && wrongFrames < 3; ++frame) {
+                colours.Turn(turned.data(), kCount, frame == 1);
+                plain.TurnRow(expected.data(), int(kCount));
+                wrongFrames += CountDifferences(turned, expected, name + ", " + std::to_string(colourCount) +
+                                                                      " colours, frame " + std::to_string(frame)) != 0;
+            }
+            EXPECT_EQ(colours.TurnsColours(), colourCount == limit) << name << ", " << colourCount << " colours";
+            EXPECT_EQ(colours.Colours(), colourCount == limit ? colourCount : 0) << name;
         }
-        TFrameColours colours(TurnHuesSse2);
-        std::vector<uint8_t> turned = picture, expected = picture;
-        int wrongFrames = 0;
-        for (int frame = 1; frame <= 8 && wrongFrames < 3; ++frame) {
-            colours.Turn(turned.data(), kCount, frame == 1);
-            plain.TurnRow(expected.data(), int(kCount));
-            wrongFrames += CountDifferences(turned, expected, std::to_string(colourCount) + " colours, frame " +
-                                                                  std::to_string(frame)) != 0;
-        }
-        EXPECT_EQ(colours.TurnsColours(), colourCount == kCount / 8) << colourCount << " colours";
-        EXPECT_EQ(colours.Colours(), colourCount == kCount / 8 ? colourCount : 0);
     }
+}
+
+// No pixels at all, as an empty picture gives: every call turns nothing and
+// learns nothing, loaded or not, and a picture after them is learnt as usual.
+TEST(FastPassFrames, NoPixelsTurnNothingAndLearnNothing) {
+    SetExtendedPrecision();
+    const PlainSteps& plain = PlainSteps::Get();
+    TFrameColours colours(TurnHuesSse2);
+    std::vector<uint8_t> none;
+    for (const bool loaded : {true, true, false, true}) {
+        colours.Turn(none.data(), 0, loaded);
+        EXPECT_FALSE(colours.TurnsColours());
+        EXPECT_EQ(colours.Colours(), 0u);
+    }
+    const std::vector<uint8_t> picture = Corner(BundledPicture(), 211, 101);
+    std::vector<uint8_t> turned = picture, expected = picture;
+    for (int frame = 1; frame <= 4; ++frame) {
+        colours.Turn(turned.data(), turned.size() / 4, frame == 1);
+        plain.TurnRow(expected.data(), int(expected.size() / 4));
+        EXPECT_EQ(CountDifferences(turned, expected, "frame " + std::to_string(frame)), 0);
+    }
+    EXPECT_TRUE(colours.TurnsColours());
 }

@@ -64,7 +64,7 @@ TEST(PixelPass, TurnsEveryPixelOfTheRowAndNoMore) {
 namespace {
 std::vector<HueStepVariant> FastPasses() {
     std::vector<HueStepVariant> passes;
-    HueStepVariant chosen = {"chosen", TurnHues, true, nullptr};
+    HueStepVariant chosen = {"chosen", TurnHues, true, nullptr, TurnHuesPixelsAColour()};
     for (const HueStepVariant& variant : HueStepVariants()) {
         passes.push_back(variant);
         if (variant.available) chosen.passOnTable = variant.passOnTable;  // TurnHues takes the last one available
