@@ -232,9 +232,11 @@ def pixel_passes():
 class Saver:
     """Velorin.scr copied into a folder of its own, with or without a picture file."""
 
-    def __init__(self, picture=None, folder="Bildschirmschoner Grüße", pixel_pass=None):
-        # pixel_pass: the pass the saver runs (VELORIN_PASS), by the names pixel_passes() gives.
+    def __init__(self, picture=None, folder="Bildschirmschoner Grüße", pixel_pass=None, dll_overrides=None):
+        # pixel_pass: the pass the saver runs (VELORIN_PASS), by the names pixel_passes() gives;
+        # dll_overrides: Wine's order of loading DLLs for this run (WINEDLLOVERRIDES).
         self.pixel_pass = pixel_pass
+        self.dll_overrides = dll_overrides
         self.root = tempfile.mkdtemp(prefix="velorin-e2e-")
         self.folder = os.path.join(self.root, folder)
         os.makedirs(self.folder)
@@ -263,6 +265,8 @@ class Saver:
         env.pop("VELORIN_PASS", None)
         if self.pixel_pass is not None:
             env["VELORIN_PASS"] = self.pixel_pass
+        if self.dll_overrides is not None:
+            env["WINEDLLOVERRIDES"] = self.dll_overrides
         return env
 
     def start(self, *args):
@@ -304,7 +308,7 @@ class PlacedSaver(Saver):
 
     def __init__(self, picture, prefix, folder, picture_folder=None):
         self.prefix = prefix
-        self.pixel_pass = None
+        self.pixel_pass = self.dll_overrides = None
         self.root = tempfile.mkdtemp(prefix="velorin-e2e-")  # the working folder, not the program's
         self.windows_folder = folder
         self.folder = self.unix_path(folder)
