@@ -15,14 +15,20 @@ import shutil
 import tempfile
 import unittest
 
-from limits import GONE_LIMIT, WINE_TOOL_LIMIT
+from limits import CHECK_LIMIT, GONE_LIMIT, WINE_TOOL_LIMIT
 from paths import WIN32
-from saver import Saver, bmp24, random_colours, run, wait_animating, windows_path, xdotool
+from saver import SCR, Saver, bmp24, random_colours, run, wait_animating, windows_path, xdotool
 
 MARKER = os.path.join(WIN32, "marker_dll.dll")
 LOAD_BY_NAME = os.path.join(WIN32, "load_by_name.exe")
 MAKE_PICTURE = os.path.join(WIN32, "MakePicture.exe")
 PLANTED = ["uxtheme.dll", "winmm.dll"]
+# The KnownDLLs of every Windows from Vista on: the system maps them from its own
+# folder whatever lies beside a program.
+KNOWN_DLLS = {"advapi32.dll", "comdlg32.dll", "gdi32.dll", "imagehlp.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll",
+              "normaliz.dll", "nsi.dll", "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "setupapi.dll",
+              "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll"}
+OBJDUMP = "i686-w64-mingw32-objdump"  # the toolchain's, as the build has it
 OVERRIDES = ";".join(name[:-len(".dll")] + "=n,b" for name in PLANTED)
 
 
@@ -51,6 +57,15 @@ class PlantedDlls(unittest.TestCase):
         result = run(["wine", os.path.join(folder, os.path.basename(program)), *args], WINE_TOOL_LIMIT,
                      cwd=folder, env=env)
         return folder, result
+
+    def test_the_programs_import_only_known_dlls(self):
+        for program in (SCR, MAKE_PICTURE):
+            with self.subTest(program=os.path.basename(program)):
+                out = run([OBJDUMP, "-p", program], CHECK_LIMIT, text=True, check=True).stdout
+                imports = {line.split(":", 1)[1].strip().lower() for line in out.splitlines()
+                           if line.strip().startswith("DLL Name:")}
+                self.assertIn("kernel32.dll", imports)  # the table was read
+                self.assertEqual(imports - KNOWN_DLLS, set())
 
     def test_a_program_that_loads_them_by_name_takes_them(self):
         # What the saver and MakePicture must not do; it shows that the planted
