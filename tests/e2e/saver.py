@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from limits import CHECK_LIMIT, FRAME_LIMIT, SHOWN_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
@@ -274,19 +275,45 @@ class Saver:
         self.process = subprocess.Popen(["wine", os.path.join(self.folder, "Velorin.scr"), *args],
                                         cwd=self.root, env=self.environment(),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.watch_process()
         return self
 
+    def watch_process(self):
+        """Notes when the process starts and when it ends, for state()."""
+        self.started, self.ended = time.monotonic(), None
+
+        def watch(process):
+            process.wait()
+            self.ended = time.monotonic()
+        threading.Thread(target=watch, args=(self.process,), daemon=True).start()
+
+    def state(self):
+        """What the saver's process is doing, for a failure's message: whether it
+        still runs or when it ended and how, and whether its window shows."""
+        window = saver_window()
+        shown = "its window %s shows" % window if window else "no saver window shows"
+        code = self.process.poll()
+        if code is None:
+            return "the saver runs (%.2f s since its start); %s" % (time.monotonic() - self.started, shown)
+        ended = self.ended if self.ended is not None else time.monotonic()
+        return "the saver ended %.2f s after its start with exit code %d; %s" % (ended - self.started, code, shown)
+
     def wait_shown(self, timeout=SHOWN_LIMIT):
-        return wait_for(saver_window, timeout)
+        """The saver's window once it shows; a failure saying what the process did if it never does."""
+        window = wait_for(saver_window, timeout)
+        if window is None:
+            raise AssertionError("no saver window within %d s: %s" % (timeout, self.state()))
+        return window
 
     def running(self):
         return self.process.poll() is None
 
     def wait_exit(self, timeout):
+        """The exit code once the process ends; a failure saying what it does if it runs on."""
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            return None
+            raise AssertionError("the saver did not end within %d s: %s" % (timeout, self.state())) from None
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -345,6 +372,7 @@ class PlacedSaver(Saver):
         env["WINEPREFIX"] = self.prefix
         self.process = subprocess.Popen(["wine", self.windows_folder + "\\Velorin.scr", *args], cwd=self.root,
                                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.watch_process()
         return self
 
     def stop(self):
