@@ -119,6 +119,28 @@ TEST_F(Forms, PointerLeaveFiresWhenAnotherControlOrNothingIsUnderThePointer) {
     EXPECT_EQ(form.leaves, 2);
 }
 
+TEST_F(Forms, TheFirstPointerReportAfterShowingGoesToItsHandlerBeforeTheControlsAreLookedAt) {
+    std::vector<POINT> reports;
+    form.OnFirstPointerReport = [&](POINT p) {
+        reports.push_back(p);
+        form.Label1->SetBounds(p.x - 15, p.y - 15, 30, 30);  // as the saver places its square
+    };
+    Move(60, 50);
+    EXPECT_TRUE(reports.empty()) << "a report before the window shows";
+    form.Show();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);  // the system's own, if any
+    Move(150, 60);
+    ASSERT_EQ(reports.size(), 1u);
+    const POINT first = reports[0];
+    const int leaves = form.leaves;
+    Move(first.x + 14, first.y - 15);  // inside the square placed at the first report
+    EXPECT_EQ(form.leaves, leaves) << "the first report's control was not looked at after its handler";
+    EXPECT_EQ(reports.size(), 1u) << "only the first report";
+    Move(first.x + 15, first.y);
+    EXPECT_EQ(form.leaves, leaves + 1);
+}
+
 TEST_F(Forms, AHeldButtonKeepsThePointerWithTheControl) {
     Move(60, 50);
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));
