@@ -127,7 +127,7 @@ void TForm6::Timer1Timer(TObject*) {
 
 void TForm6::Proggy() {
     TMessageClock waiter;
-    TFramePace pace(waiter, kMostFramesPerSecond);
+    TFramePace pace(waiter, kScheduledFramesPerSecond);
     PrepareTurnHues();  // so that no frame waits for the pass's memory
     TFrameColours colours(TurnHues);
     bool loaded = true;  // the picture FormCreate loaded
