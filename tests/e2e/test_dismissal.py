@@ -41,6 +41,8 @@ class Dismissal(SaverChecks, unittest.TestCase):
         self.addCleanup(saver.stop)
         saver.wait_shown()
         self.assertTrue(wait_animating(), "the saver makes no frames: %s" % saver.state())
+        # Else a saver that ended by itself would pass for one ended by the test.
+        self.assertTrue(saver.running(), saver.state())
         return saver
 
     def test_keys_end_the_saver(self):
