@@ -196,12 +196,15 @@ def assert_frames_advance(test, picture_ppm, count=3, pause=0.7, first_limit=FRA
     return seen
 
 
-def wait_animating(limit=FRAME_LIMIT):
+def wait_animating(limit=FRAME_LIMIT, saver=None):
     """Waits until the screen has changed twice, so that the saver makes frames past
-    its first paint; whether it did within `limit` seconds."""
+    its first paint; whether it did within `limit` seconds. Given the `saver`, a
+    failure saying what its process did as soon as it has ended."""
     shots = [screenshot()]
 
     def changed_twice():
+        if saver is not None and not saver.running():
+            raise AssertionError("the saver ended before it made frames: %s" % saver.state())
         shot = screenshot()
         if shot != shots[-1]:
             shots.append(shot)

@@ -40,7 +40,7 @@ class Dismissal(SaverChecks, unittest.TestCase):
         saver = Saver(picture()).start(*args)
         self.addCleanup(saver.stop)
         saver.wait_shown()
-        self.assertTrue(wait_animating(), "the saver makes no frames: %s" % saver.state())
+        self.assertTrue(wait_animating(saver=saver), "the saver makes no frames: %s" % saver.state())
         # Else a saver that ended by itself would pass for one ended by the test.
         self.assertTrue(saver.running(), saver.state())
         return saver
@@ -139,7 +139,7 @@ class StartRightAfterAMove(SaverChecks, unittest.TestCase):
         self.addCleanup(saver.stop)
         self.assertEqual(news.communicate(timeout=WINE_TOOL_LIMIT)[0].strip(), b"saver=1")
         saver.wait_shown()
-        self.assertTrue(wait_animating(), "the saver makes no frames: %s" % saver.state())
+        self.assertTrue(wait_animating(saver=saver), "the saver makes no frames: %s" % saver.state())
         return saver
 
     def test_it_keeps_running_and_the_pointer_leaving_its_square_ends_it(self):

@@ -35,7 +35,7 @@ class FileChanges(unittest.TestCase):
         self.saver = Saver(bmp24(W, H, self.colours)).start()
         self.addCleanup(self.saver.stop)
         self.saver.wait_shown()
-        self.assertTrue(wait_animating(), "the saver makes no frames: %s" % self.saver.state())
+        self.assertTrue(wait_animating(saver=self.saver), "the saver makes no frames: %s" % self.saver.state())
 
     def expect_report(self, text):
         report = wait_for(read_report, RELOAD_LIMIT, interval=0.5)
@@ -111,7 +111,7 @@ class ReportUnderThePointer(unittest.TestCase):
         saver = Saver(bmp24(W, H, colours)).start()
         self.addCleanup(saver.stop)
         saver.wait_shown()
-        self.assertTrue(wait_animating(), "the saver makes no frames: %s" % saver.state())
+        self.assertTrue(wait_animating(saver=saver), "the saver makes no frames: %s" % saver.state())
         saver.write_picture(b"not a picture at all" * 10)
         report = wait_for(read_report, RELOAD_LIMIT, interval=0.5)
         self.assertIsNotNone(report, "no report after the file turned to garbage")

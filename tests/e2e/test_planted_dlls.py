@@ -81,7 +81,7 @@ class PlantedDlls(unittest.TestCase):
         plant(saver.folder)
         saver.start()
         self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
-        self.assertTrue(wait_animating(), "the saver makes no frames")
+        self.assertTrue(wait_animating(saver=saver), "the saver makes no frames: %s" % saver.state())
         xdotool("key", "a")
         self.assertEqual(saver.wait_exit(GONE_LIMIT), 0)
         self.assertEqual(loaded(saver.folder), [])
