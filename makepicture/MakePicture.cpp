@@ -18,6 +18,7 @@
 #include "ReplaceFile.h"
 #include "SaverBitmapSize.h"
 #include "SystemError.h"
+#include "SystemLibrary.h"
 #include "WicPicture.h"
 
 namespace {
@@ -171,6 +172,7 @@ int MakePicture(const MakePictureArguments& arguments) {
 }  // namespace
 
 int wmain() {
+    LoadDllsFromSystemFolderOnly();
     std::vector<std::wstring> tokens = SplitCommandLine(::GetCommandLineW());
     const MakePictureArguments arguments =
         ParseMakePictureArguments(std::vector<std::wstring>(tokens.begin() + (tokens.empty() ? 0 : 1), tokens.end()));

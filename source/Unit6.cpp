@@ -54,9 +54,24 @@ void TForm6::FormCreate(TObject*) {
     ::GetCursorPos(&pointer);
     Label1->SetTop(pointer.y - 15);
     Label1->SetLeft(pointer.x - 15);
+    OnFirstPointerReport = [this](POINT report) { FirstPointerReport(report); };
     SetCursor(crNone);
     Schliessbar = true;
     if (IsPreview()) PreviewSetUp();
+}
+
+void TForm6::FirstPointerReport(POINT report) {
+    // The position FormCreate read may be one the pointer had already left: under
+    // Wine, within a tenth of a second of the last move a window of Wine's saw,
+    // GetCursorPos gives that move's position, though the pointer has moved on
+    // since over no window of Wine's (a saver that ended by the pointer, and the
+    // next one started at once). The window's first pointer report says where
+    // the pointer is: a square it does not lie in is placed around it, so that
+    // the saver ends when the pointer leaves it, not at this report.
+    const RECT square = Label1->BoundsRect();
+    if (!Schliessbar || ::PtInRect(&square, report)) return;
+    Label1->SetTop(report.y - 15);
+    Label1->SetLeft(report.x - 15);
 }
 
 void TForm6::PreviewSetUp() {
@@ -112,7 +127,7 @@ void TForm6::Timer1Timer(TObject*) {
 
 void TForm6::Proggy() {
     TMessageClock waiter;
-    TFramePace pace(waiter, kMostFramesPerSecond);
+    TFramePace pace(waiter, kScheduledFramesPerSecond);
     PrepareTurnHues();  // so that no frame waits for the pass's memory
     TFrameColours colours(TurnHues, TurnHuesPixelsAColour());
     bool loaded = true;  // the picture FormCreate loaded

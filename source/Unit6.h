@@ -27,6 +27,8 @@ protected:
     void Publish(TPublisher& publisher) override;
 
 private:
+    // Where the pointer is once the window shows: the square's start-up place.
+    void FirstPointerReport(POINT report);
     void PreviewSetUp();
 };
 

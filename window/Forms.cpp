@@ -186,9 +186,11 @@ void TForm::Show() {
             show = startup.wShowWindow;
     }
     HWND window = Handle();
-    // The pointer's position now counts as the first pointer report.
+    // The pointer's position now counts as the first pointer report, until the
+    // window's own first report comes.
     POINT p;
     if (::GetCursorPos(&p) && ::ScreenToClient(window, &p)) hovered_ = ControlAt(p);
+    firstPointerReportDue_ = true;
     ::ShowWindow(window, show);
 }
 
@@ -333,6 +335,10 @@ void TForm::SetHovered(TControl* control) {
 }
 
 void TForm::MouseMoved(POINT client) {
+    if (firstPointerReportDue_) {
+        firstPointerReportDue_ = false;
+        if (OnFirstPointerReport) OnFirstPointerReport(client);
+    }
     if (!trackingLeave_) {
         TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, handle_, 0};
         trackingLeave_ = ::TrackMouseEvent(&track) != 0;

@@ -75,6 +75,11 @@ public:
     TNotifyEvent OnActivate;
     // What the close request (WM_CLOSE) does; nothing when empty.
     std::function<void()> OnClose;
+    // Called with the window's first pointer report after it shows (in client
+    // coordinates), before the form looks which control lies under it: where
+    // the system says the pointer is once the window is there. Until then the
+    // position read when it showed stands for the first report.
+    std::function<void(POINT)> OnFirstPointerReport;
     TKeyEvent OnKeyDown;
 
     void InvalidateArea(const RECT& area) override;
@@ -117,6 +122,7 @@ private:
     HBRUSH brush_ = nullptr;
     bool activated_ = false;
     bool trackingLeave_ = false;
+    bool firstPointerReportDue_ = false;
     TControl* hovered_ = nullptr;
     TControl* captured_ = nullptr;
     TDisplayPowerWatch displayPower_;

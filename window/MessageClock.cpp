@@ -1,7 +1,6 @@
 #include "MessageClock.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include <algorithm>
 
@@ -9,24 +8,23 @@
 
 namespace {
 constexpr UINT kTimerResolutionMs = 1;
-// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, which older SDK headers lack; older
-// systems refuse it, and then a timer of the system's resolution does.
-constexpr DWORD kHighResolutionTimer = 0x00000002;
 constexpr int64_t kHundredNanosecondsASecond = 10000000;
 }  // namespace
 
-TMessageClock::TMessageClock() {
+TMessageClock::TMessageClock(TSystemTimers& timers) : timers_(timers) {
     LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
     ticksPerSecond_ = frequency.QuadPart;
-    timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    // Older systems refuse a high-resolution timer; a timer of the system's
+    // resolution then does, with the system timer at 1 ms.
+    timer_ = timers_.CreateTimer(true);
     highResolution_ = timer_ != nullptr;
-    if (!timer_) timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    if (!timer_) timer_ = timers_.CreateTimer(false);
 }
 
 TMessageClock::~TMessageClock() {
     if (timer_) ::CloseHandle(timer_);
-    if (fineTimer_) ::timeEndPeriod(kTimerResolutionMs);
+    if (fineTimer_) timers_.EndPeriod(kTimerResolutionMs);
 }
 
 int64_t TMessageClock::Now() {
@@ -36,7 +34,7 @@ int64_t TMessageClock::Now() {
 }
 
 bool TMessageClock::WaitForMessage(int64_t ticks) {
-    if (!highResolution_ && !fineTimer_) fineTimer_ = ::timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+    if (!highResolution_ && !fineTimer_) fineTimer_ = timers_.BeginPeriod(kTimerResolutionMs);
     if (!timer_) return WaitWholeMilliseconds(ticks);
     // Rounded up: a wait that ends a little late is made up by the next one.
     // At most a second: a longer one ends early and is waited again.
@@ -60,7 +58,7 @@ bool TMessageClock::WaitWholeMilliseconds(int64_t ticks) {
 
 void TMessageClock::WaitForMessageWithoutTimeLimit() {
     // A long wait needs no fine timer: at 1 ms the whole system wakes more often.
-    if (fineTimer_) ::timeEndPeriod(kTimerResolutionMs);
+    if (fineTimer_) timers_.EndPeriod(kTimerResolutionMs);
     fineTimer_ = false;
     Application->WaitForMessage(INFINITE);
 }

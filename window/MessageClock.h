@@ -3,10 +3,12 @@
 #pragma once
 
 #include "FramePace.h"
+#include "SystemTimers.h"
 
 class TMessageClock : public TFrameWaiter {
 public:
-    TMessageClock();
+    // `timers` outlives the clock; a test passes its own to take another path.
+    explicit TMessageClock(TSystemTimers& timers = SystemTimers());
     // Closes the timer and gives the timer resolution back.
     ~TMessageClock() override;
     TMessageClock(const TMessageClock&) = delete;
@@ -30,6 +32,7 @@ public:
 private:
     bool WaitWholeMilliseconds(int64_t ticks);
 
+    TSystemTimers& timers_;
     int64_t ticksPerSecond_;
     void* timer_;  // a waitable timer's handle, or none
     bool highResolution_;

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from limits import CHECK_LIMIT, FRAME_LIMIT, SHOWN_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
@@ -220,12 +221,15 @@ def assert_frames_advance(test, picture_ppm, count=3, pause=0.7, first_limit=FRA
     return seen
 
 
-def wait_animating(limit=FRAME_LIMIT):
+def wait_animating(limit=FRAME_LIMIT, saver=None):
     """Waits until the screen has changed twice, so that the saver makes frames past
-    its first paint; whether it did within `limit` seconds."""
+    its first paint; whether it did within `limit` seconds. Given the `saver`, a
+    failure saying what its process did as soon as it has ended."""
     shots = [screenshot()]
 
     def changed_twice():
+        if saver is not None and not saver.running():
+            raise AssertionError("the saver ended before it made frames: %s" % saver.state())
         shot = screenshot()
         if shot != shots[-1]:
             shots.append(shot)
@@ -257,9 +261,11 @@ def pixel_passes():
 class Saver:
     """Velorin.scr copied into a folder of its own, with or without a picture file."""
 
-    def __init__(self, picture=None, folder="Bildschirmschoner Grüße", pixel_pass=None):
-        # pixel_pass: the pass the saver runs (VELORIN_PASS), by the names pixel_passes() gives.
+    def __init__(self, picture=None, folder="Bildschirmschoner Grüße", pixel_pass=None, dll_overrides=None):
+        # pixel_pass: the pass the saver runs (VELORIN_PASS), by the names pixel_passes() gives;
+        # dll_overrides: Wine's order of loading DLLs for this run (WINEDLLOVERRIDES).
         self.pixel_pass = pixel_pass
+        self.dll_overrides = dll_overrides
         self.root = tempfile.mkdtemp(prefix="velorin-e2e-")
         self.folder = os.path.join(self.root, folder)
         os.makedirs(self.folder)
@@ -288,6 +294,8 @@ class Saver:
         env.pop("VELORIN_PASS", None)
         if self.pixel_pass is not None:
             env["VELORIN_PASS"] = self.pixel_pass
+        if self.dll_overrides is not None:
+            env["WINEDLLOVERRIDES"] = self.dll_overrides
         return env
 
     def start(self, *args):
@@ -295,19 +303,45 @@ class Saver:
         self.process = subprocess.Popen(["wine", os.path.join(self.folder, "Velorin.scr"), *args],
                                         cwd=self.root, env=self.environment(),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.watch_process()
         return self
 
+    def watch_process(self):
+        """Notes when the process starts and when it ends, for state()."""
+        self.started, self.ended = time.monotonic(), None
+
+        def watch(process):
+            process.wait()
+            self.ended = time.monotonic()
+        threading.Thread(target=watch, args=(self.process,), daemon=True).start()
+
+    def state(self):
+        """What the saver's process is doing, for a failure's message: whether it
+        still runs or when it ended and how, and whether its window shows."""
+        window = saver_window()
+        shown = "its window %s shows" % window if window else "no saver window shows"
+        code = self.process.poll()
+        if code is None:
+            return "the saver runs (%.2f s since its start); %s" % (time.monotonic() - self.started, shown)
+        ended = self.ended if self.ended is not None else time.monotonic()
+        return "the saver ended %.2f s after its start with exit code %d; %s" % (ended - self.started, code, shown)
+
     def wait_shown(self, timeout=SHOWN_LIMIT):
-        return wait_for(saver_window, timeout)
+        """The saver's window once it shows; a failure saying what the process did if it never does."""
+        window = wait_for(saver_window, timeout)
+        if window is None:
+            raise AssertionError("no saver window within %d s: %s" % (timeout, self.state()))
+        return window
 
     def running(self):
         return self.process.poll() is None
 
     def wait_exit(self, timeout):
+        """The exit code once the process ends; a failure saying what it does if it runs on."""
         try:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
-            return None
+            raise AssertionError("the saver did not end within %d s: %s" % (timeout, self.state())) from None
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -329,7 +363,7 @@ class PlacedSaver(Saver):
 
     def __init__(self, picture, prefix, folder, picture_folder=None):
         self.prefix = prefix
-        self.pixel_pass = None
+        self.pixel_pass = self.dll_overrides = None
         self.root = tempfile.mkdtemp(prefix="velorin-e2e-")  # the working folder, not the program's
         self.windows_folder = folder
         self.folder = self.unix_path(folder)
@@ -366,6 +400,7 @@ class PlacedSaver(Saver):
         env["WINEPREFIX"] = self.prefix
         self.process = subprocess.Popen(["wine", self.windows_folder + "\\Velorin.scr", *args], cwd=self.root,
                                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.watch_process()
         return self
 
     def stop(self):

@@ -1,9 +1,14 @@
 """How a full-screen run ends: keys, the pointer's square, the watchdog."""
+import os
+import subprocess
 import time
 import unittest
 
-from limits import GONE_LIMIT
-from saver import Saver, bmp24, probe, random_colours, saver_window, wait_animating, wait_for, xdotool
+from limits import GONE_LIMIT, WINE_TOOL_LIMIT
+from paths import WIN32
+from saver import Saver, bmp24, probe, random_colours, read_line, saver_window, wait_animating, wait_for, xdotool
+
+POINTER_NEWS = os.path.join(WIN32, "pointer_news.exe")
 
 START = (960, 540)  # where the pointer stands when the saver starts
 
@@ -12,15 +17,7 @@ def picture():
     return bmp24(64, 48, random_colours(3, 64, 48))
 
 
-class Dismissal(unittest.TestCase):
-    def start(self, *args):
-        xdotool("mousemove", *START)
-        saver = Saver(picture()).start(*args)
-        self.addCleanup(saver.stop)
-        self.assertIsNotNone(saver.wait_shown(), "no saver window appeared")
-        self.assertTrue(wait_animating(), "the saver makes no frames")
-        return saver
-
+class SaverChecks:
     def assert_ends(self, saver, within=1.0):
         # What the user sees is the saver's window going; the process then ends in its own
         # time, which on a busy machine may take a second more.
@@ -33,8 +30,20 @@ class Dismissal(unittest.TestCase):
 
     def assert_keeps_running(self, saver, seconds=1.5):
         time.sleep(seconds)  # time to end, which it must not take
-        self.assertTrue(saver.running(), "the saver ended")
-        self.assertIsNotNone(saver_window())
+        self.assertTrue(saver.running(), saver.state())
+        self.assertIsNotNone(saver_window(), saver.state())
+
+
+class Dismissal(SaverChecks, unittest.TestCase):
+    def start(self, *args):
+        xdotool("mousemove", *START)
+        saver = Saver(picture()).start(*args)
+        self.addCleanup(saver.stop)
+        saver.wait_shown()
+        self.assertTrue(wait_animating(saver=saver), "the saver makes no frames: %s" % saver.state())
+        # Else a saver that ended by itself would pass for one ended by the test.
+        self.assertTrue(saver.running(), saver.state())
+        return saver
 
     def test_keys_end_the_saver(self):
         keys = ["a", "z", "5", "Escape", "Return", "space", "Left", "Down", "F1", "F10", "F12",
@@ -108,6 +117,43 @@ class Dismissal(unittest.TestCase):
         self.assertEqual(probe("saver")["visible"], "1")
         xdotool("key", "q")
         self.assert_ends(saver)
+
+
+class StartRightAfterAMove(SaverChecks, unittest.TestCase):
+    """The saver started right after the pointer moved where the system did not
+    see it: over no window of Wine's, while the system still holds where it last
+    saw the pointer as fresh (as it does for a tenth of a second after a window
+    of its own saw it move: a saver that ended by the pointer, and the next one
+    started at once). Its square lies around where the pointer is, and it runs
+    until the pointer leaves it."""
+
+    STARTS = [(960, 540), (700, 400), (1200, 700), (420, 820), (1500, 260), (960, 540), (760, 610), (1110, 450)]
+
+    def start_right_after_a_move(self, start):
+        news = subprocess.Popen(["wine", POINTER_NEWS], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(news.wait, WINE_TOOL_LIMIT)
+        self.addCleanup(lambda: news.poll() is None and news.kill())  # this helper alone, by its process id
+        self.assertEqual(read_line(news, WINE_TOOL_LIMIT).strip(), b"started=1")
+        xdotool("mousemove", *start)  # no saver shows: the system does not see this move
+        saver = Saver(picture()).start()
+        self.addCleanup(saver.stop)
+        self.assertEqual(news.communicate(timeout=WINE_TOOL_LIMIT)[0].strip(), b"saver=1")
+        saver.wait_shown()
+        self.assertTrue(wait_animating(saver=saver), "the saver makes no frames: %s" % saver.state())
+        return saver
+
+    def test_it_keeps_running_and_the_pointer_leaving_its_square_ends_it(self):
+        # Each round ends with the pointer out of the square, where the system
+        # last sees it; the next start lies more than the square's half away.
+        for round, (x, y) in enumerate(self.STARTS):
+            with self.subTest(round=round, start=(x, y)):
+                saver = self.start_right_after_a_move((x, y))
+                self.assert_keeps_running(saver)
+                xdotool("mousemove", x + 5, y - 5)
+                time.sleep(0.2)  # a move of its own, inside the square, before the one out
+                self.assertTrue(saver.running(), "a move inside the square ended it: %s" % saver.state())
+                xdotool("mousemove", x + 40, y + 30)
+                self.assert_ends(saver)
 
 
 if __name__ == "__main__":

@@ -34,8 +34,8 @@ class FileChanges(unittest.TestCase):
         self.colours = random_colours(5, W, H)
         self.saver = Saver(bmp24(W, H, self.colours)).start()
         self.addCleanup(self.saver.stop)
-        self.assertIsNotNone(self.saver.wait_shown())
-        self.assertTrue(wait_animating(), "the saver makes no frames")
+        self.saver.wait_shown()
+        self.assertTrue(wait_animating(saver=self.saver), "the saver makes no frames: %s" % self.saver.state())
 
     def expect_report(self, text):
         report = wait_for(read_report, RELOAD_LIMIT, interval=0.5)
@@ -110,8 +110,8 @@ class ReportUnderThePointer(unittest.TestCase):
         colours = random_colours(7, W, H)
         saver = Saver(bmp24(W, H, colours)).start()
         self.addCleanup(saver.stop)
-        self.assertIsNotNone(saver.wait_shown())
-        self.assertTrue(wait_animating(), "the saver makes no frames")
+        saver.wait_shown()
+        self.assertTrue(wait_animating(saver=saver), "the saver makes no frames: %s" % saver.state())
         saver.write_picture(b"not a picture at all" * 10)
         report = wait_for(read_report, RELOAD_LIMIT, interval=0.5)
         self.assertIsNotNone(report, "no report after the file turned to garbage")
@@ -122,11 +122,11 @@ class ReportUnderThePointer(unittest.TestCase):
             xdotool("mousemove", self.START[0] + dx, self.START[1] + dy)
             time.sleep(0.3)  # each position its own move: nothing shows that the saver saw it
         time.sleep(1)  # time for a leave to be reported, which must not come
-        self.assertTrue(saver.running(), "the saver ended while its report was shown")
+        self.assertTrue(saver.running(), "the saver ended while its report was shown: %s" % saver.state())
         xdotool("key", "Return")
         self.assertTrue(wait_for(lambda: read_report() is None, FRAME_LIMIT), "Return did not close the report")
         time.sleep(1)  # time to end, which closing the report must not make it
-        self.assertTrue(saver.running(), "closing the report ended the saver")
+        self.assertTrue(saver.running(), "closing the report ended the saver: %s" % saver.state())
         assert_stands_still(self, ppm(W, H, colours))
         self.assertTrue(saver.running())
         if end_by_key:

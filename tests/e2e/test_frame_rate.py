@@ -22,6 +22,10 @@ FRAME_RATE = os.path.join(WIN32, "frame_rate.exe")
 TOLERANCE = 1.1
 
 CEILING = 142       # frames a second, as written: two hue turns of 71 frames
+# At least this many a second where frames are cheap: the saver keeps a little
+# below the ceiling, so that the screen, where a frame shows once it is painted,
+# keeps to it too.
+LEAST_WHEN_CHEAP = 138
 CYCLE, STEP = 71, 5
 SMALL_SCREEN = "640x480"
 PREFIX_SMALL_SCREEN = own("wine-prefix-small-screen")
@@ -133,9 +137,9 @@ class SmallScreen(unittest.TestCase):
                 rate, affordable, figures = self.measure(saver, points, frame_of)
                 measured.append(figures)
                 self.assertLessEqual(rate, 1.03 * CEILING, figures)
-                # Frames of varying cost each wait for their own period, and a wait
-                # may end up to a millisecond late: the pace costs a little below the ceiling.
-                if rate >= 0.7 * min(CEILING, affordable):
+                # Judged only where the frames left time to wait: a machine too busy
+                # to give the saver its processor says nothing of the pace.
+                if affordable >= 1.2 * CEILING and rate >= LEAST_WHEN_CHEAP:
                     return
         self.fail("the saver waits more than the ceiling asks: " + "; ".join(measured))
 
@@ -152,7 +156,7 @@ class SmallScreen(unittest.TestCase):
             self.assertTrue(wait_animating(), "the saver makes no frames")
             seen = self.frames_seen(sample(SECONDS, points)[0], frame_of)
         self.assertGreater(sum(steps for _, steps in seen), 2 * CYCLE, "too few frames seen")
-        for window, most in ((1.0, CEILING + 1), (0.5, CEILING // 2 + 1)):
+        for window, most in ((1.0, CEILING), (0.5, CEILING // 2 + 1)):
             counted = most_frames_within(seen, 1000 * window)
             self.assertLessEqual(counted, most, "%d frames within %.1f s" % (counted, window))
 

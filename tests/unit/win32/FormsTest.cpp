@@ -128,6 +128,29 @@ TEST_F(Forms, TheControlLeftHearsOfItBeforeTheControlEntered) {
     EXPECT_EQ(form.Take(), Events{}) << "nothing is left twice";
 }
 
+TEST_F(Forms, TheFirstPointerReportAfterShowingGoesToItsHandlerBeforeTheControlsAreLookedAt) {
+    std::vector<POINT> reports;
+    form.OnFirstPointerReport = [&](POINT p) {
+        reports.push_back(p);
+        form.Label1->SetBounds(p.x - 15, p.y - 15, 30, 30);  // as the saver places its square
+    };
+    Move(60, 50);
+    EXPECT_TRUE(reports.empty()) << "a report before the window shows";
+    form.Show();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);  // the system's own, if any
+    form.Take();  // what showing gave
+    Move(150, 60);
+    ASSERT_EQ(reports.size(), 1u);
+    const POINT first = reports[0];
+    EXPECT_EQ(form.Take(), Events{"Label1MouseEnter"}) << "the first report's control is looked at after its handler";
+    Move(first.x + 14, first.y - 15);  // inside the square placed at the first report
+    EXPECT_EQ(form.Take(), Events{});
+    EXPECT_EQ(reports.size(), 1u) << "only the first report";
+    Move(first.x + 15, first.y);
+    EXPECT_EQ(form.Take(), (Events{"Label1MouseLeave", "Image1MouseEnter"}));
+}
+
 TEST_F(Forms, AHeldButtonKeepsThePointerWithTheControl) {
     Move(60, 50);
     Send(WM_LBUTTONDOWN, MK_LBUTTON, At(60, 50));

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Application.h"
+#include "SystemTimers.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -32,6 +36,57 @@ bool* resumeOnTick = nullptr;
 void CALLBACK ResumeOnTick(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     *resumeOnTick = false;
+}
+
+// The system's timers as Windows before 10 version 1803 gives them: no
+// high-resolution waitable timer. It counts the system timer periods it was
+// asked for and given back.
+class TOlderSystemTimers : public TSystemTimers {
+public:
+    HANDLE CreateTimer(bool highResolution) override {
+        if (highResolution) return nullptr;
+        HANDLE timer = TSystemTimers::CreateTimer(false);
+        if (timer) ++plainTimers;
+        return timer;
+    }
+    bool BeginPeriod(UINT milliseconds) override {
+        if (!TSystemTimers::BeginPeriod(milliseconds)) return false;
+        ++periodsHeld;
+        lastPeriod = milliseconds;
+        return true;
+    }
+    void EndPeriod(UINT milliseconds) override {
+        --periodsHeld;
+        TSystemTimers::EndPeriod(milliseconds);
+    }
+    int plainTimers = 0;
+    int periodsHeld = 0;
+    UINT lastPeriod = 0;
+};
+
+// When each frame started, in seconds from the first, for empty frames at 142
+// a second over `seconds`.
+std::vector<double> EmptyFrameStarts(TMessageClock& waiter, double seconds) {
+    TFramePace pace(waiter, 142);
+    bool stop = false;
+    std::vector<double> starts;
+    const auto start = Clock::now();
+    for (;;) {
+        pace.FrameStarts();
+        starts.push_back(MillisecondsSince(start) / 1000);
+        if (starts.back() >= seconds) return starts;
+        pace.WaitForNextFrame(stop);
+    }
+}
+
+// The most frame starts any stretch of `stretch` seconds holds.
+int MostInAnyStretch(const std::vector<double>& starts, double stretch) {
+    int most = 0;
+    for (auto first = starts.begin(); first != starts.end(); ++first) {
+        const auto end = std::lower_bound(first, starts.end(), *first + stretch);
+        most = std::max(most, int(end - first));
+    }
+    return most;
 }
 }  // namespace
 
@@ -61,18 +116,57 @@ TEST(MessageClock, ItsClockRunsAtItsStatedRate) {
     EXPECT_NEAR(seconds * 1000, MillisecondsSince(steadyStart), 20);
 }
 
-TEST(MessageClock, EmptyFramesKeepToTheCeiling) {
-    EmptyQueue();
-    TMessageClock waiter;
-    TFramePace pace(waiter, 142);
-    bool stop = false;
-    const auto start = Clock::now();
-    for (int frame = 1; frame <= 71; ++frame) {
-        pace.FrameStarts();
-        if (frame < 71) pace.WaitForNextFrame(stop);
+TEST(MessageClock, EmptyFramesKeepToTheCeilingOnEveryTimerPath) {
+    TOlderSystemTimers olderSystem;
+    const struct {
+        const char* name;
+        TSystemTimers& timers;
+        bool highResolution;
+    } cases[] = {
+        {"this system's timers (a high-resolution one under Wine)", SystemTimers(), true},
+        {"a system without a high-resolution timer", olderSystem, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmptyQueue();
+        std::vector<double> starts;
+        {
+            TMessageClock waiter(c.timers);
+            ASSERT_EQ(waiter.HighResolution(), c.highResolution);
+            starts = EmptyFrameStarts(waiter, 1.5);
+            if (!c.highResolution) {
+                // Waits to a tenth of a microsecond still, on a plain timer.
+                EXPECT_EQ(olderSystem.plainTimers, 1);
+                // Without it every wait would last a whole tick of the system
+                // timer, 15.6 ms by default: about 64 frames a second.
+                EXPECT_EQ(olderSystem.periodsHeld, 1) << "the system timer was not asked for 1 ms";
+                EXPECT_EQ(olderSystem.lastPeriod, 1u);
+            }
+        }
+        EXPECT_EQ(olderSystem.periodsHeld, 0) << "the system timer's period was not given back";
+        // Never more than 142 a second, 142 w + 1 in any stretch of w seconds.
+        EXPECT_LE(MostInAnyStretch(starts, 1.0), 143);
+        EXPECT_LE(MostInAnyStretch(starts, 0.5), 72);
+        // And close to the ceiling itself: the frames need no time of their
+        // own, and a wait that ends late is made up by the next one. Waits far
+        // too long (ten times, say) hold it to a few dozen.
+        const int firstSecond = int(std::lower_bound(starts.begin(), starts.end(), 1.0) - starts.begin());
+        EXPECT_GE(firstSecond, 110);
     }
-    // 70 periods of 1/142 s; the steady clock may tick a little coarser.
-    EXPECT_GE(MillisecondsSince(start), 70 * 1000.0 / 142 - 5);
+}
+
+TEST(MessageClock, APauseGivesTheSystemTimersPeriodBackAndTheNextWaitAsksAgain) {
+    EmptyQueue();
+    TOlderSystemTimers olderSystem;
+    TMessageClock waiter(olderSystem);
+    waiter.WaitForMessage(waiter.TicksPerSecond() / 1000);
+    EXPECT_EQ(olderSystem.periodsHeld, 1);
+    PostThreadMessageW(GetCurrentThreadId(), WM_USER, 0, 0);
+    waiter.WaitForMessageWithoutTimeLimit();
+    EXPECT_EQ(olderSystem.periodsHeld, 0) << "kept through a wait without a time limit";
+    EmptyQueue();
+    waiter.WaitForMessage(waiter.TicksPerSecond() / 1000);
+    EXPECT_EQ(olderSystem.periodsHeld, 1) << "not asked for again after the pause";
 }
 
 TEST(MessageClock, AMessageDuringTheWaitIsHandledAndItsStopEndsTheWait) {
