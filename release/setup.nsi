@@ -943,10 +943,12 @@ FunctionEnd
     ${IfNot} ${FileExists} "${FOLDER}\*.*"
       CreateDirectory "${FOLDER}"
     ${EndIf}
+    ; A test of the error flag clears it: one test for both steps.
     ${IfNot} ${Errors}
       !insertmacro WriteWhole "$Staged\${NAME}" "${FOLDER}\${NAME}"
     ${EndIf}
     ${If} ${Errors}
+    ${OrIfNot} ${FileExists} "${FOLDER}\${NAME}"
       !insertmacro StepFailed "$(CouldNotWrite)"
     ${EndIf}
   ${EndIf}
