@@ -194,7 +194,8 @@ class Setup(SetupRuns):
                 self.clean(bits)
                 folder = self.saver_folder(bits, saver_folder)
                 today = {time.strftime("%Y%m%d")}
-                self.install(bits)
+                log = os.path.join(self.root, "setup %d.log" % bits)
+                self.install(bits, None, "/LOG=" + windows_path(log))
                 today.add(time.strftime("%Y%m%d"))
                 for name in ("Velorin.scr", "Screensaver.bmp"):
                     self.assertEqual(read_bytes(os.path.join(folder, name)), self.packaged(name), name)
@@ -208,6 +209,7 @@ class Setup(SetupRuns):
                 self.assertIn("FLASHING COLOURS", readme)
                 self.assertIn("uninstall.exe", readme)
                 self.assertNotIn("uninstall.cmd", readme, "setup's users get the zip's steps")
+                self.assertIn(windows_path_in_prefix(programs), readme, "README.txt names another folder")
 
                 registered = self.assert_registered(bits, folder)
                 entry = self.entry(bits)
@@ -227,6 +229,14 @@ class Setup(SetupRuns):
                 placed = [os.path.join(folder, "Velorin.scr"), os.path.join(folder, "Screensaver.bmp")] + \
                     [os.path.join(program_folder, name) for name in os.listdir(program_folder)]
                 self.assertEqual(int(entry["EstimatedSize"], 16), sum(-(-os.path.getsize(f) // 1024) for f in placed))
+                self.assertEqual(entry["MadeProgramFolder"], "0x1")
+                # The log names each step, each file written, and the outcome.
+                steps = decoded_log(log).splitlines()
+                for name in ("Velorin.scr", "Screensaver.bmp"):
+                    self.assertIn("Writing C:\\windows\\%s\\%s" % (saver_folder, name), steps)
+                for name in ("README.txt", "LICENSE", "uninstall.exe"):
+                    self.assertIn("Writing %s\\%s" % (install_location, name), steps)
+                self.assertEqual(steps[-1], "Velorin %s is installed." % version())
                 self.assert_shows_the_picture(bits, registered)
 
                 self.uninstall_quietly(bits)
@@ -560,7 +570,8 @@ class Setup(SetupRuns):
 
     def test_setup_writes_no_file_it_did_not_place(self):
         """A program folder that holds a README.txt or LICENSE of the user's is refused, with either
-        form of /D=; an empty or a new one is taken, quoted whole or not."""
+        form of /D=; an empty or a new one is taken, quoted whole or not, and the entry says
+        whether setup made it (only such a folder goes with Velorin)."""
         for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
             for quoted in (True, False):
@@ -583,9 +594,18 @@ class Setup(SetupRuns):
                     self.install(bits, None, *d_switch(fresh))
                     self.assertEqual(sorted(os.listdir(fresh)), ["LICENSE", "README.txt", "uninstall.exe"])
                     self.assertEqual(self.unix_path(bits, self.entry(bits)["InstallLocation"]), os.path.realpath(fresh))
+                    self.assertEqual(self.entry(bits)["MadeProgramFolder"], "0x1")
                     self.assertFalse(os.path.exists(self.program_folder(bits, programs)))
                     self.uninstall_quietly(bits)
                     self.assert_nothing_of_velorin(bits, folder, programs)
+                with self.subTest(prefix=bits, quoted=quoted, folder="an empty one of the user's"):
+                    self.clean(bits)
+                    empty = os.path.join(self.root, "Empty Documents %d %s" % (bits, quoted))
+                    os.makedirs(empty)
+                    self.install(bits, None, *d_switch(empty))
+                    self.assertEqual(sorted(os.listdir(empty)), ["LICENSE", "README.txt", "uninstall.exe"])
+                    self.assertEqual(self.entry(bits)["MadeProgramFolder"], "0x0", "the folder is taken for setup's")
+                    self.clean(bits)
 
     def test_an_uninstaller_elsewhere_removes_nothing(self):
         """A copy of uninstall.exe in Downloads, beside the user's own README.txt and LICENSE."""
@@ -637,12 +657,14 @@ class Setup(SetupRuns):
     def test_installing_again_keeps_the_users_choice_of_saver(self):
         for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
-            for chosen in ("Velorin", "another saver", "(None)"):
+            for chosen in ("Velorin", "Velorin, turned off", "another saver", "(None)"):
                 with self.subTest(prefix=bits, chosen=chosen):
                     self.clean(bits)
                     self.install(bits)
                     velorin = self.assert_registered(bits, folder)
-                    if chosen == "another saver":
+                    if chosen == "Velorin, turned off":
+                        self.reg(bits, "add", DESKTOP, "/v", "ScreenSaveActive", "/d", "0", "/f")
+                    elif chosen == "another saver":
                         self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
                     elif chosen == "(None)":
                         self.reg(bits, "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
