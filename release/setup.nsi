@@ -387,6 +387,8 @@ Function .onInit
   System::Call 'kernel32::GetCurrentDirectoryW(i ${NSIS_MAX_STRLEN}, w .r0)'
   StrCpy $StartDir $0
   ${GetParameters} $0
+  ; Quoted whole, "/LOG=FILE" is taken as /LOG="FILE".
+  ${WordReplace} $0 '"/LOG=' '/LOG="' "+" $0
   ClearErrors
   ${GetOptions} $0 "/LOG=" $1
   ${IfNot} ${Errors}

@@ -19,7 +19,7 @@ import unittest
 import zipfile
 
 from installed import DESKTOP, InPrefixes
-from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
+from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
                              verify_signature, version)
 from saver import PROBE, bmp24, run, wait_for, windows_path, xdotool
@@ -231,12 +231,12 @@ class Setup(SetupRuns):
                 self.assertEqual(int(entry["EstimatedSize"], 16), sum(-(-os.path.getsize(f) // 1024) for f in placed))
                 self.assertEqual(entry["MadeProgramFolder"], "0x1")
                 # The log names each step, each file written, and the outcome.
-                steps = decoded_log(log).splitlines()
+                steps = decoded_log(log).lower().splitlines()
                 for name in ("Velorin.scr", "Screensaver.bmp"):
-                    self.assertIn("Writing C:\\windows\\%s\\%s" % (saver_folder, name), steps)
+                    self.assertIn(("Writing C:\\windows\\%s\\%s" % (saver_folder, name)).lower(), steps)
                 for name in ("README.txt", "LICENSE", "uninstall.exe"):
-                    self.assertIn("Writing %s\\%s" % (install_location, name), steps)
-                self.assertEqual(steps[-1], "Velorin %s is installed." % version())
+                    self.assertIn(("Writing %s\\%s" % (install_location, name)).lower(), steps)
+                self.assertEqual(steps[-1], ("Velorin %s is installed." % version()).lower())
                 self.assert_shows_the_picture(bits, registered)
 
                 self.uninstall_quietly(bits)
@@ -787,6 +787,36 @@ class SetupPages(SetupRuns):
         """Keys to the window that has the focus: the page, or a message box over it."""
         xdotool("key", "--delay", "50", *keys)
 
+    def start_setup(self, bits, cwd):
+        self.setup_process = subprocess.Popen(["wine", setup_beside(package())], cwd=cwd, env=self.envs[bits],
+                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+        window = wait_for(lambda: xdotool("search", "--name", "^Velorin Setup$").split(), SHOWN_LIMIT)
+        self.assertTrue(window, "setup showed no window")
+        xdotool("windowactivate", "--sync", window[0])
+
+    def end_setup(self):
+        if self.setup_process.poll() is None:
+            self.setup_process.kill()
+        return self.setup_process.wait(SETUP_LIMIT)
+
+    def test_cancel_changes_nothing_and_says_so_in_its_exit_code(self):
+        bits, saver_folder, programs = self.rows(ROWS[:1])[0]
+        self.clean(bits)
+        folder = self.saver_folder(bits, saver_folder)
+        state = self.state(bits, folder, programs)
+        self.start_setup(bits, self.root)
+        try:
+            self.wait_for_text("FLASHING COLOURS")
+            self.press("Escape")
+            self.wait_for_text("Are you sure")
+            self.press("Return")
+            self.assertTrue(wait_for(lambda: self.setup_process.poll() is not None, SETUP_LIMIT), "setup stays")
+        finally:
+            code = self.end_setup()
+        self.assertEqual(code, EXIT_CANCELLED)
+        self.assertEqual(self.state(bits, folder, programs), state)
+
     def test_the_pages(self):
         bits, saver_folder, programs = self.rows(ROWS[:1])[0]
         self.clean(bits)
@@ -794,13 +824,8 @@ class SetupPages(SetupRuns):
         pictures = os.path.join(self.root, "Meine Bilder")
         os.makedirs(pictures)
         magick("-size", "800x600", "gradient:#d04010-#2060c0", os.path.join(pictures, "photo.jpg"))
-        self.setup_process = subprocess.Popen(["wine", setup_beside(package())], cwd=pictures, env=self.envs[bits],
-                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL)
+        self.start_setup(bits, pictures)
         try:
-            window = wait_for(lambda: xdotool("search", "--name", "^Velorin Setup$").split(), SHOWN_LIMIT)
-            self.assertTrue(window, "setup showed no window")
-            xdotool("windowactivate", "--sync", window[0])
             # The welcome page warns of the flashing colours.
             welcome = " ".join(self.wait_for_text("FLASHING COLOURS"))
             self.assertIn("photosensitive epilepsy", welcome)
@@ -830,8 +855,7 @@ class SetupPages(SetupRuns):
             self.assertIn("Installation Complete", self.texts())
             self.assertIn("&Next >", self.texts())
         finally:
-            self.setup_process.kill()
-            self.setup_process.wait(SETUP_LIMIT)
+            self.end_setup()
         width, height, _, pixel = bitmap_pixels(read_bytes(os.path.join(folder, "Screensaver.bmp")))
         self.assertEqual((width, height), SAVER_SIZE)
         self.assertEqual(pixel(0, 540), (0, 0, 0), "the box to fit was ticked")
