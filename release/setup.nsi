@@ -423,6 +423,7 @@ Function .onInit
     ${Log} "Velorin $Installed is installed in $INSTDIR."
     ${VersionCompare} "${VERSION}" "$Installed" $1
     ${If} $1 == 2
+      ${GetParameters} $0
       ClearErrors
       ${GetOptions} $0 "/DOWNGRADE" $2
       ${If} ${Errors}

@@ -461,12 +461,14 @@ class Setup(SetupRuns):
 
     def test_a_setup_cut_off_at_any_step_is_finished_by_running_it_again(self):
         """Setup killed as a file of its starts to appear (each of them, and the program folder
-        itself): it leaves no file but whole ones, and its record. Run again, the same command
+        itself), or as it writes the entry and the setting after the last file: it leaves no
+        file but whole ones, and its record. Run again, the same command
         finishes the install (the bundled picture taken for setup's, Velorin made the saver);
         its uninstall then leaves nothing."""
         steps = [("saver", "Velorin.scr" + WRITING_SUFFIX), ("saver", "Screensaver.bmp" + WRITING_SUFFIX),
                  ("programs", "Velorin"), ("program", "README.txt" + WRITING_SUFFIX),
-                 ("program", "LICENSE" + WRITING_SUFFIX), ("program", "uninstall.exe" + WRITING_SUFFIX)]
+                 ("program", "LICENSE" + WRITING_SUFFIX), ("program", "uninstall.exe" + WRITING_SUFFIX),
+                 ("program", "uninstall.exe")]  # the last file placed: the entry and the setting follow
         for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
             program_folder = self.program_folder(bits, programs)
