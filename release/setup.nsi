@@ -93,6 +93,7 @@ Var PictureRecord ; the fingerprint of the picture setup placed, "-" for the use
 Var Before      ; $PLUGINSDIR\before: what was there, to put back when a step fails
 Var Staged      ; $PLUGINSDIR\place: each file setup places, whole, before it is placed
 Var MadeFolder  ; 1 when setup makes the program folder (or made it, for an upgrade)
+Var MadeTop     ; the outermost folder setup makes for it: the folder itself, or one above
 Var Recorded    ; 1 when a record of an install in progress was there before this setup
 Var Changing    ; 1 from the record's writing until the install is done or put back
 Var Size        ; KiB that setup placed
@@ -724,10 +725,20 @@ Function CheckEverything
   ; The program folder goes with Velorin only if setup made it.
   ${If} $Recorded == 1
     ReadRegDWORD $MadeFolder HKLM "${RECORD_KEY}" "MadeFolder"
+    ReadRegStr $MadeTop HKLM "${RECORD_KEY}" "MadeTop"
   ${ElseIf} $1 == 1
     ReadRegDWORD $MadeFolder HKLM "${UNINSTALL_KEY}" "${ENTRY_MADE_FOLDER}"
   ${ElseIfNot} ${FileExists} "$INSTDIR\*.*"
     StrCpy $MadeFolder 1
+    StrCpy $MadeTop $INSTDIR
+    ${Do}
+      ${GetParent} $MadeTop $2
+      ${If} $2 == ""
+      ${OrIf} ${FileExists} "$2\*.*"
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $MadeTop $2
+    ${Loop}
   ${Else}
     StrCpy $MadeFolder 0
   ${EndIf}
@@ -907,6 +918,7 @@ Function WriteRecord
   WriteRegStr HKLM "${RECORD_KEY}" "SaverFolder" "$SaverDir"
   WriteRegStr HKLM "${RECORD_KEY}" "PlacedPicture" "$0"
   WriteRegDWORD HKLM "${RECORD_KEY}" "MadeFolder" "$MadeFolder"
+  WriteRegStr HKLM "${RECORD_KEY}" "MadeTop" "$MadeTop"
   WriteRegDWORD HKLM "${RECORD_KEY}" "MakeTheSaver" "$MakeTheSaver"
   Push "${UNINSTALL_KEY}"
   Call KeyExists
@@ -1022,9 +1034,17 @@ Function PutBack
   ${Log} "$(PuttingBack)"
   StrCpy $Changing 0
   !insertmacro ChangedFiles PutBackFile
-  ${If} $MadeFolder == 1
+  ; The folders setup made go, from the program folder out, each while it is empty.
+  ${If} $MadeTop != ""
     SetOutPath "$TEMP"
-    RMDir "$INSTDIR"
+    StrCpy $0 $INSTDIR
+    ${Do}
+      RMDir "$0"
+      ${If} $0 == $MadeTop
+        ${ExitDo}
+      ${EndIf}
+      ${GetParent} $0 $0
+    ${LoopUntil} $0 == ""
   ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Push "${ENTRY_BEFORE_KEY}"

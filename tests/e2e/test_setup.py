@@ -355,13 +355,13 @@ class Setup(SetupRuns):
             self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_a_step_that_fails_puts_back_what_was_there(self):
-        """The program folder cannot be made, after the saver and the picture were written: its
-        name, 200 letters of two bytes each in UTF-8, is more than this machine's file system
-        takes, though Windows would. What was there goes back: nothing; an older saver, the
+        """The program folder cannot be made, after the saver and the picture were written (and
+        the folder above it was made): its name, 200 letters of two bytes each in UTF-8, is
+        more than this machine's file system takes, though Windows would. What was there goes back: nothing; an older saver, the
         user's picture and another saver chosen; or an installed Velorin whose program folder
         (its name with a space) the user removed, its entry compared value by value, quotes
         and all."""
-        unmakeable = os.path.join(self.root, "\u00fc" * 200)
+        unmakeable = os.path.join(self.root, "Neue Programme", "\u00fc" * 200)
         own = os.path.join(self.root, "own.bmp")
         write(own, OWN_PICTURE[:-1] + b"\x01")
         removed = os.path.join(self.root, "data", "Velorin apps")
@@ -384,6 +384,7 @@ class Setup(SetupRuns):
                                       "/D=" + windows_path(unmakeable))
                     self.assertEqual(code, EXIT_UNCHANGED)
                     self.assertEqual(self.state(bits, folder, programs), state)
+                    self.assertFalse(os.path.exists(os.path.dirname(unmakeable)), "the folder setup made above stays")
 
     @contextlib.contextmanager
     def small_drive(self, bits, size):
