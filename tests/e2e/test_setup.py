@@ -361,7 +361,7 @@ class Setup(SetupRuns):
         user's picture and another saver chosen; or an installed Velorin whose program folder
         (its name with a space) the user removed, its entry compared value by value, quotes
         and all."""
-        unmakeable = os.path.join(self.root, "Neue Programme", "\u00fc" * 200)
+        unmakeable = os.path.join(self.root, "Programme", "\u00fc" * 200)
         own = os.path.join(self.root, "own.bmp")
         write(own, OWN_PICTURE[:-1] + b"\x01")
         removed = os.path.join(self.root, "data", "Velorin apps")
@@ -383,6 +383,8 @@ class Setup(SetupRuns):
                     code = self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(own),
                                       "/D=" + windows_path(unmakeable))
                     self.assertEqual(code, EXIT_UNCHANGED)
+                    self.assertIn("It has put back what was there", decoded_log(self.temporary_log(bits)),
+                                  "no step failed")
                     self.assertEqual(self.state(bits, folder, programs), state)
                     self.assertFalse(os.path.exists(os.path.dirname(unmakeable)), "the folder setup made above stays")
 
