@@ -702,6 +702,14 @@ Function CheckEverything
     Call SameFolder
     Pop $Recorded
     ${Log} "An install into $0 was cut off before it ended."
+    ; Its temporary folder, which the installer tool removes only at a setup's end.
+    ReadRegStr $2 HKLM "${RECORD_KEY}" "Unpacked"
+    StrLen $3 "$TEMP\ns"
+    StrCpy $3 $2 $3
+    ${If} $3 == "$TEMP\ns"
+    ${AndIf} $2 != $PLUGINSDIR
+      RMDir /r "$2"
+    ${EndIf}
   ${EndIf}
   ; Velorin installed elsewhere stays there: a second copy would have no uninstaller.
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -916,6 +924,7 @@ Function WriteRecord
   ClearErrors
   WriteRegStr HKLM "${RECORD_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${RECORD_KEY}" "SaverFolder" "$SaverDir"
+  WriteRegStr HKLM "${RECORD_KEY}" "Unpacked" "$PLUGINSDIR"
   WriteRegStr HKLM "${RECORD_KEY}" "PlacedPicture" "$0"
   WriteRegDWORD HKLM "${RECORD_KEY}" "MadeFolder" "$MadeFolder"
   WriteRegStr HKLM "${RECORD_KEY}" "MadeTop" "$MadeTop"

@@ -78,6 +78,16 @@ def decoded_log(path):
     return read_bytes(path).decode("utf-16")
 
 
+def stopped(pid):
+    """Whether every thread of the process has stopped (a signal arrives when it arrives)."""
+    tasks = os.path.join("/proc", str(pid), "task")
+    states = []
+    for task in os.listdir(tasks):
+        with open(os.path.join(tasks, task, "stat")) as f:
+            states.append(f.read().rsplit(")", 1)[1].split()[0])
+    return all(state in "tT" for state in states)
+
+
 class Appearing:
     """inotifywait reporting each file or folder that appears in a folder, by its full name."""
 
@@ -467,7 +477,7 @@ class Setup(SetupRuns):
         itself), or as it writes the entry and the setting after the last file: it leaves no
         file but whole ones, and its record. Run again, the same command
         finishes the install (the bundled picture taken for setup's, Velorin made the saver);
-        its uninstall then leaves nothing."""
+        its uninstall then leaves nothing, and the temporary folder the kill left is gone."""
         steps = [("saver", "Velorin.scr" + WRITING_SUFFIX), ("saver", "Screensaver.bmp" + WRITING_SUFFIX),
                  ("programs", "Velorin"), ("program", "README.txt" + WRITING_SUFFIX),
                  ("program", "LICENSE" + WRITING_SUFFIX), ("program", "uninstall.exe" + WRITING_SUFFIX),
@@ -479,6 +489,8 @@ class Setup(SetupRuns):
                 with self.subTest(prefix=bits, killed_at=name):
                     path = os.path.join({"saver": folder, "programs": os.path.dirname(program_folder),
                                          "program": program_folder}[where], name)
+                    temp = os.path.dirname(self.temporary_log(bits))
+                    in_temp = set(os.listdir(temp))
                     # On a busy machine setup may get past the step before the kill lands: again.
                     for _ in range(KILL_TRIES):
                         self.clean(bits)
@@ -495,6 +507,8 @@ class Setup(SetupRuns):
                             self.assertEqual(digest(os.path.join(folder, name_there)),
                                              digest(os.path.join(self.unpacked, name_there)), "a part of " + name_there)
                     self.install(bits)
+                    self.assertEqual(sorted(set(os.listdir(temp)) - in_temp - {"Velorin-setup.log"}), [],
+                                     "the temporary folder of the setup cut off stays")
                     self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
                     self.assertEqual(sorted(os.listdir(program_folder)), ["LICENSE", "README.txt", "uninstall.exe"])
                     self.assert_registered(bits, folder)
@@ -514,14 +528,18 @@ class Setup(SetupRuns):
         at once: too late)."""
         folder = os.path.dirname(path)
         made_by_setup = not os.path.isdir(folder)
+        temp = os.path.dirname(self.temporary_log(bits))
+        in_temp = set(os.listdir(temp))
         watches = [Appearing(os.path.dirname(folder) if made_by_setup else folder)]
         process = subprocess.Popen(["wine", setup_beside(package()), "/S"], env=self.envs[bits],
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        landed = False
         try:
             in_time = True
             if made_by_setup and path != folder:
                 self.assertTrue(watches[0].wait_for(folder, SETUP_LIMIT), folder + " did not appear")
                 process.send_signal(signal.SIGSTOP)
+                self.assertTrue(wait_for(lambda: stopped(process.pid), SETUP_LIMIT, interval=0.01), "setup runs on")
                 placed = path[:-len(WRITING_SUFFIX)] if path.endswith(WRITING_SUFFIX) else path
                 in_time = not (os.path.exists(path) or os.path.exists(placed))
                 if in_time:
@@ -530,13 +548,20 @@ class Setup(SetupRuns):
             if in_time:
                 self.assertTrue(watches[-1].wait_for(path, SETUP_LIMIT), path + " did not appear")
             process.send_signal(signal.SIGKILL)
-            return in_time and process.wait(SETUP_LIMIT) == -signal.SIGKILL and self.entry(bits, RECORD_KEY) != {}
+            landed = in_time and process.wait(SETUP_LIMIT) == -signal.SIGKILL and self.entry(bits, RECORD_KEY) != {}
+            return landed
         finally:
             if process.poll() is None:
                 process.kill()
             process.wait(SETUP_LIMIT)
             for watch in watches:
                 watch.close()
+            # A kill that came too late leaves the installer tool's temporary folder
+            # (nsNNNN.tmp), which the next try's record will not name: it goes here.
+            if not landed:
+                for name in set(os.listdir(temp)) - in_temp:
+                    if name.startswith("ns") and name.endswith(".tmp"):
+                        shutil.rmtree(os.path.join(temp, name))
 
     def test_an_unusable_folder_is_refused(self):
         """/D= a drive, relative, the Windows folder or one in it, an existing file: refused with
