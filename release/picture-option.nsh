@@ -41,7 +41,8 @@ Function IsSwitch
 FunctionEnd
 
 ; Whether, from the position on the stack in $R9 (the parameters), only
-; spaces come before a "/" or the end: 1 or 0.
+; spaces come before a "/" (a switch, or one quoted whole: "/D=FOLDER") or the
+; end: 1 or 0.
 Function SwitchFollows
   Exch $0
   Push $1
@@ -49,6 +50,9 @@ Function SwitchFollows
     StrCpy $1 $R9 1 $0
     IntOp $0 $0 + 1
   ${LoopWhile} $1 == " "
+  ${If} $1 == '"'
+    StrCpy $1 $R9 1 $0
+  ${EndIf}
   ${If} $1 == "/"
   ${OrIf} $1 == ""
     StrCpy $0 1
@@ -79,8 +83,10 @@ Function PictureOptions
       ${Continue}
     ${EndIf}
     StrCpy $3 $R9 3 $1
+    StrCpy $4 $R9 4 $1
     ${If} $2 == ""
     ${OrIf} $3 == "/D="
+    ${OrIf} $4 == '"/D='
       ${ExitDo}
     ${EndIf}
     ; A word ends at a space outside quotes; a value of /PICTURE= only where a

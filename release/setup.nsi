@@ -14,12 +14,18 @@
 ; "/DOWNGRADE" lets a silent setup replace a newer Velorin.
 ;
 ; Everything that can fail is checked before the first file is written (the
-; user's picture is made into a bitmap in the temporary folder first); a step
-; that fails anyway puts back what was there. Exit codes: 0 installed; 2 the
-; picture is missing or cannot be read; 3 setup could not do its work; 4 a
-; newer Velorin is installed; 5 Windows is older than Vista; 6 no installed
-; codec reads the picture, or it is damaged; 7 the picture is too large. Every
-; code but 0 means that nothing was changed.
+; user's picture is made into a bitmap in the temporary folder first). Each file
+; is written under a temporary name beside its place and renamed, so that it
+; appears whole or not at all; a step that fails anyway puts back what was
+; there. A record of the install in progress, written before the first change,
+; lets a setup that was cut off (killed, a power cut) be finished by running it
+; again. "/LOG=FILE" writes a log of every step; on failure one is always left
+; as Velorin-setup.log in the temporary folder. Exit codes: 0 installed; 1 the
+; user cancelled; 2 the setup program is damaged; 3 setup could not do its
+; work; 4 a newer Velorin is installed; 5 Windows is older than Vista; 6 no
+; installed codec reads the picture, or it is damaged; 7 the picture is too
+; large; 8 the picture is missing or cannot be read; 9 the /D= folder cannot be
+; Velorin's. Every code but 0 means that nothing was changed.
 Unicode true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -39,12 +45,24 @@ ManifestSupportedOS all
 !define PUBLISHER "The Velorin developers"
 !define SPI_SETSCREENSAVEACTIVE 17
 !define SPIF_UPDATE_AND_SEND 3 ; SPIF_UPDATEINIFILE | SPIF_SENDCHANGE
-!define EXIT_PICTURE 2
+!define EXIT_CANCELLED 1 ; the installer tool's own, as is the next
+!define EXIT_DAMAGED 2   ; the package fails its check before setup starts
 !define EXIT_UNCHANGED 3
 !define EXIT_DOWNGRADE 4
 !define EXIT_OLD_WINDOWS 5
 !define EXIT_PICTURE_UNREADABLE 6
 !define EXIT_PICTURE_TOO_LARGE 7
+!define EXIT_PICTURE 8
+!define EXIT_UNUSABLE_FOLDER 9
+; The record of an install in progress: where it goes, and what the setup that
+; began it had decided. Gone once setup has finished or put everything back.
+!define RECORD_KEY "Software\Velorin setup in progress"
+!define ENTRY_BEFORE_KEY "${RECORD_KEY}\Entry before"
+; The entry's value that says setup made the program folder (1), which the
+; uninstaller then removes once it is empty; a folder that was there stays.
+!define ENTRY_MADE_FOLDER "MadeProgramFolder"
+; A file being written lies beside its place under this name until it is whole.
+!define WRITING_SUFFIX ".velorin-setup-new"
 !searchparse "${VERSION}" "" VERSION_MAJOR "." VERSION_MINOR "."
 
 Name "Velorin"
@@ -69,13 +87,19 @@ Var PictureField
 Var FitBox
 Var StartDir    ; the folder setup started in: a picture's relative name is taken from there
 Var Installed   ; the version of the installed Velorin, or empty
-Var WasTheSaver ; 1 when the setting named Velorin before this setup
+Var MakeTheSaver ; 1: Velorin becomes the saver (a first install); else the setting stays
 Var PicturePlan ; own (copy $Picture), bundled (place the bundled one) or keep
 Var PictureRecord ; the fingerprint of the picture setup placed, "-" for the user's own
 Var Before      ; $PLUGINSDIR\before: what was there, to put back when a step fails
+Var Staged      ; $PLUGINSDIR\place: each file setup places, whole, before it is placed
+Var MadeFolder  ; 1 when setup makes the program folder (or made it, for an upgrade)
+Var MadeTop     ; the outermost folder setup makes for it: the folder itself, or one above
+Var Recorded    ; 1 when a record of an install in progress was there before this setup
+Var Changing    ; 1 from the record's writing until the install is done or put back
 Var Size        ; KiB that setup placed
 Var FailedFile  ; the file a message names
 Var PictureGiven ; what came of /PICTURE=: none, given or refused
+Var LogFile     ; where each step is written: /LOG=FILE, else in the temporary folder
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -111,9 +135,55 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (c) 2026 ${PUB
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
+; A line of the log: on the details page and, while a log is kept ($LogFile),
+; at the end of its file (UTF-16, as Notepad reads it). The error flag stays as
+; it was, so that a step can be logged between an action and its check.
+!macro WriteLogFunction un
+  Function ${un}WriteLog
+    Exch $0
+    Push $1
+    Push $2
+    StrCpy $2 0
+    ${If} ${Errors}
+      StrCpy $2 1
+    ${EndIf}
+    DetailPrint "$0"
+    ${If} $LogFile != ""
+      ClearErrors
+      FileOpen $1 "$LogFile" a
+      ${IfNot} ${Errors}
+        FileSeek $1 0 END
+        FileWriteUTF16LE /BOM $1 "$0$\r$\n"
+        FileClose $1
+      ${EndIf}
+    ${EndIf}
+    ClearErrors
+    ${If} $2 == 1
+      SetErrors
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Pop $0
+  FunctionEnd
+!macroend
+!insertmacro WriteLogFunction ""
+!insertmacro WriteLogFunction "un."
+
+; ${Log} "TEXT" in setup and in the uninstaller alike.
+!macro Log TEXT
+  Push "${TEXT}"
+  !ifdef __UNINSTALL__
+    Call un.WriteLog
+  !else
+    Call WriteLog
+  !endif
+!macroend
+!define Log "!insertmacro Log"
+
 ; Setup or the uninstaller cannot do its work: it says why and ends with exit
 ; code 3. Used where nothing has changed, or after what changed was put back.
 !macro NothingChanged MESSAGE
+  ${Log} "${MESSAGE}"
   MessageBox MB_ICONSTOP|MB_OK "${MESSAGE}" /SD IDOK
   SetErrorLevel ${EXIT_UNCHANGED}
   Abort
@@ -121,8 +191,12 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
 ; Before the pages: the message, then the exit code.
 !macro RefuseAtStart CODE MESSAGE
+  ${Log} "${MESSAGE}"
   MessageBox MB_ICONSTOP|MB_OK "${MESSAGE}" /SD IDOK
   SetErrorLevel ${CODE}
+  !ifndef __UNINSTALL__
+    Call LeaveLog
+  !endif
   Quit
 !macroend
 
@@ -209,18 +283,6 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !insertmacro IsVelorinPath "un."
 !insertmacro SettingUser "un."
 
-; Whether the setting names the Velorin.scr in $SaverDir: 1 or 0.
-!macro NamesVelorin un
-  Function ${un}NamesVelorin
-    Push $0
-    ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-    Push $0
-    Call ${un}IsVelorinPath
-    Exch
-    Pop $0
-  FunctionEnd
-!macroend
-!insertmacro NamesVelorin ""
 !include "${__FILEDIR__}\same-bytes.nsh"
 !include "${__FILEDIR__}\own-uninstaller.nsh"
 !include "${__FILEDIR__}\uninstall-cleanup.nsh"
@@ -229,8 +291,8 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 ; A Velorin that the Windows Installer package installed is the package's to
 ; upgrade and remove (msiexec, Apps & features): setup finds it by the package's
 ; upgrade code (PACKAGE_UPGRADE_CODE, from scripts/package) and refuses, exit
-; code 8, nothing changed.
-!define EXIT_PACKAGE_INSTALLED 8
+; code 10, nothing changed.
+!define EXIT_PACKAGE_INSTALLED 10
 LangString PackageInstalled ${LANG_ENGLISH} "Velorin is installed by its Windows Installer package (Velorin.msi). Remove that Velorin in Apps & features, or with msiexec /x, before running this setup. Nothing was changed."
 LangString PackageInstalled ${LANG_GERMAN} "Velorin ist mit seinem Windows-Installer-Paket (Velorin.msi) installiert. Entfernen Sie dieses Velorin unter Apps & Features oder mit msiexec /x, bevor Sie dieses Setup ausführen. Es wurde nichts geändert."
 Function RefuseOverPackage
@@ -240,36 +302,135 @@ Function RefuseOverPackage
   ${EndIf}
 FunctionEnd
 
+; Every file setup places, each once, with where it goes and where it comes
+; from: a file of the package, "picture" (the bundled one or the user's, as
+; planned) or "uninstaller". Each step (unpack, check, keep, place, count, put
+; back) goes over this list: ${STEP} FOLDER NAME SOURCE.
+!macro PlacedFiles STEP
+  !insertmacro ${STEP} "$SaverDir" "Velorin.scr" "${FILES}\Velorin.scr"
+  !insertmacro ${STEP} "$SaverDir" "Screensaver.bmp" "picture"
+  !insertmacro ${STEP} "$INSTDIR" "README.txt" "${README}"
+  !insertmacro ${STEP} "$INSTDIR" "LICENSE" "${FILES}\LICENSE"
+  !insertmacro ${STEP} "$INSTDIR" "uninstall.exe" "uninstaller"
+!macroend
+; What setup may change: the placed files, and the note install.cmd of the zip
+; leaves beside its picture, which goes when setup's picture takes its place.
+!macro ChangedFiles STEP
+  !insertmacro PlacedFiles ${STEP}
+  !insertmacro ${STEP} "$SaverDir" "Velorin-installed.txt" "none"
+!macroend
+
+; Copies FROM to TO whole: under a temporary name beside TO, then renamed over
+; it, so that TO is the old file or the new one, never a part. The error flag
+; is set when it fails; no temporary file is left then.
+!define MOVEFILE_REPLACE_AND_WRITE_THROUGH 9
+!macro WriteWhole FROM TO
+  Push $0
+  System::Call 'kernel32::CopyFileW(w "${FROM}", w "${TO}${WRITING_SUFFIX}", i 0) i .r0'
+  ${If} $0 != 0
+    System::Call 'kernel32::MoveFileExW(w "${TO}${WRITING_SUFFIX}", w "${TO}", i ${MOVEFILE_REPLACE_AND_WRITE_THROUGH}) i .r0'
+  ${EndIf}
+  ${If} $0 == 0
+    Delete "${TO}${WRITING_SUFFIX}"
+    SetErrors
+  ${EndIf}
+  Pop $0
+!macroend
+
+; Copies the key FROM under HKLM, every value with its type and bytes, into
+; TO; the error flag is set when it fails.
+!define HKEY_LOCAL_MACHINE 0x80000002
+!define KEY_READ 0x20019
+!define KEY_ALL_ACCESS 0xF003F
+!macro CopyKey FROM TO
+  Push $0
+  Push $1
+  Push $2
+  System::Call 'advapi32::RegOpenKeyExW(p ${HKEY_LOCAL_MACHINE}, w "${FROM}", i 0, i ${KEY_READ}, *p .r1) i .r0'
+  ${If} $0 == 0
+    System::Call 'advapi32::RegCreateKeyExW(p ${HKEY_LOCAL_MACHINE}, w "${TO}", i 0, p 0, i 0, i ${KEY_ALL_ACCESS}, p 0, *p .r2, p 0) i .r0'
+    ${If} $0 == 0
+      System::Call 'advapi32::RegCopyTreeW(p r1, p 0, p r2) i .r0'
+      System::Call 'advapi32::RegCloseKey(p r2)'
+    ${EndIf}
+    System::Call 'advapi32::RegCloseKey(p r1)'
+  ${EndIf}
+  ${If} $0 != 0
+    SetErrors
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Pop $0
+!macroend
+
+; Whether the key on the stack is there under HKLM: 1 or 0.
+Function KeyExists
+  Exch $0
+  Push $1
+  System::Call 'advapi32::RegOpenKeyExW(p ${HKEY_LOCAL_MACHINE}, w "$0", i 0, i ${KEY_READ}, *p .r1) i .r0'
+  ${If} $0 == 0
+    System::Call 'advapi32::RegCloseKey(p r1)'
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Setup ends without installing: its log is left where an administrator finds
+; it, as Velorin-setup.log in the temporary folder.
+Function LeaveLog
+  GetErrorLevel $0
+  ${Log} "Setup ends with exit code $0."
+  ${If} $LogFile != "$TEMP\Velorin-setup.log"
+    !insertmacro CopyFile "$LogFile" "$TEMP\Velorin-setup.log"
+  ${EndIf}
+FunctionEnd
+
 Function .onInit
+  InitPluginsDir
+  StrCpy $LogFile "$PLUGINSDIR\setup.log"
+  System::Call 'kernel32::GetCurrentDirectoryW(i ${NSIS_MAX_STRLEN}, w .r0)'
+  StrCpy $StartDir $0
+  ${GetParameters} $0
+  ; Quoted whole, "/LOG=FILE" is taken as /LOG="FILE".
+  ${WordReplace} $0 '"/LOG=' '/LOG="' "+" $0
+  ClearErrors
+  ${GetOptions} $0 "/LOG=" $1
+  ${IfNot} ${Errors}
+  ${AndIf} $1 != ""
+    System::Call 'kernel32::GetFullPathNameW(w "$1", i ${NSIS_MAX_STRLEN}, w .r1, p 0)'
+    Delete "$1" ; a log of this run only
+    StrCpy $LogFile $1
+  ${EndIf}
+  ${Log} "Velorin ${VERSION} setup, started as: $CMDLINE"
   ${IfNot} ${AtLeastWinVista}
     !insertmacro RefuseAtStart ${EXIT_OLD_WINDOWS} "$(NeedsVista)"
   ${EndIf}
   Call RefuseOverPackage
   !insertmacro FindSaverDir
-  System::Call 'kernel32::GetCurrentDirectoryW(i ${NSIS_MAX_STRLEN}, w .r0)'
-  StrCpy $StartDir $0
   ${GetParameters} $0
   Push $0
   Call PictureOptions
   ${If} $PictureGiven == "refused"
     !insertmacro RefuseAtStart ${EXIT_PICTURE} "$(PictureOptionEmpty)"
   ${EndIf}
-  ; The installer tool takes /D=FOLDER only unquoted; quoted whole, it is taken here.
-  ${WordReplace} $0 '"/D=' '/D="' "+" $1
-  ${If} $1 != $0
-    ${GetOptions} $1 "/D=" $2
-    StrCpy $INSTDIR $2
-  ${EndIf}
+  Call TakeFolderSwitch
 
   ReadRegStr $Installed HKLM "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $Installed != ""
+    ${Log} "Velorin $Installed is installed in $INSTDIR."
     ${VersionCompare} "${VERSION}" "$Installed" $1
     ${If} $1 == 2
+      ${GetParameters} $0
       ClearErrors
       ${GetOptions} $0 "/DOWNGRADE" $2
       ${If} ${Errors}
         MessageBox MB_ICONQUESTION|MB_YESNO|MB_DEFBUTTON2 "$(Downgrade)" /SD IDNO IDYES downgrade
         SetErrorLevel ${EXIT_DOWNGRADE}
+        ${Log} "A newer Velorin is installed: setup does not replace it."
+        Call LeaveLog
         Quit
         downgrade:
       ${EndIf}
@@ -279,6 +440,93 @@ Function .onInit
   ${If} ${Silent}
     Call CheckPicture
   ${EndIf}
+FunctionEnd
+
+; /D=FOLDER, last on the line, quoted whole or not. The installer tool would put
+; an unusable one (relative, a drive root) aside for the default folder without
+; a word: the command line is read as Windows gave it, and a folder that cannot
+; be Velorin's is refused. Without /D=, an install that was cut off is finished
+; where it began.
+Function TakeFolderSwitch
+  System::Call 'kernel32::GetCommandLineW() w .r0'
+  StrLen $1 $0
+  ${Do}
+    IntOp $1 $1 - 1
+    ${If} $1 < 1
+      ReadRegStr $0 HKLM "${RECORD_KEY}" "InstallLocation"
+      ${If} $0 != ""
+        StrCpy $INSTDIR $0
+      ${EndIf}
+      Return
+    ${EndIf}
+    StrCpy $2 $0 3 $1
+    IntOp $3 $1 - 1
+    StrCpy $3 $0 1 $3
+    ${If} $2 S== "/D="
+    ${AndIf} $3 == " "
+    ${OrIf} $3 == '"'
+    ${AndIf} $2 S== "/D="
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  IntOp $1 $1 + 3
+  StrCpy $2 $0 "" $1
+  ; Quoted whole, the quote ends the line; spaces the system adds go too.
+  ${Do}
+    StrCpy $3 $2 1 -1
+    ${If} $3 == " "
+    ${OrIf} $3 == '"'
+      StrCpy $2 $2 -1
+    ${Else}
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  StrCpy $3 $2 1
+  ${If} $3 == '"'
+    StrCpy $2 $2 "" 1
+  ${EndIf}
+  StrCpy $FailedFile $2
+  StrCpy $3 $2 2 1
+  StrCpy $4 $2 2
+  ${If} $3 != ":\"
+  ${AndIf} $4 != "\\"
+    !insertmacro RefuseAtStart ${EXIT_UNUSABLE_FOLDER} "$(FolderRelative)"
+  ${EndIf}
+  System::Call 'kernel32::GetFullPathNameW(w "$2", i ${NSIS_MAX_STRLEN}, w .r2, p 0)'
+  ${Do}
+    StrCpy $3 $2 1 -1
+    ${If} $3 == "\"
+      StrCpy $2 $2 -1
+    ${Else}
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  StrCpy $FailedFile $2
+  ; A drive (C:) or a share (\\server\share, three backslashes) is a root.
+  StrLen $3 $2
+  StrCpy $5 0
+  ${ForEach} $4 0 $3 + 1
+    StrCpy $6 $2 1 $4
+    ${If} $6 == "\"
+      IntOp $5 $5 + 1
+    ${EndIf}
+  ${Next}
+  StrCpy $4 $2 2
+  ${If} $3 <= 2
+  ${OrIf} $4 == "\\"
+  ${AndIf} $5 <= 3
+    !insertmacro RefuseAtStart ${EXIT_UNUSABLE_FOLDER} "$(FolderIsRoot)"
+  ${EndIf}
+  StrLen $3 "$WINDIR\"
+  StrCpy $4 "$2\" $3
+  ${If} $4 == "$WINDIR\"
+    !insertmacro RefuseAtStart ${EXIT_UNUSABLE_FOLDER} "$(FolderInWindows)"
+  ${EndIf}
+  ${If} ${FileExists} "$2"
+  ${AndIfNot} ${FileExists} "$2\*.*"
+    !insertmacro RefuseAtStart ${EXIT_UNUSABLE_FOLDER} "$(FolderIsFile)"
+  ${EndIf}
+  StrCpy $INSTDIR $2
 FunctionEnd
 
 Function PicturePage
@@ -292,10 +540,11 @@ Function PicturePage
   ${EndIf}
   ${NSD_CreateLabel} 0 0 100% 48u "$(PictureExplain)$\r$\n$\r$\n$1"
   Pop $0
-  ${NSD_CreateText} 0 52u 76% 12u "$Picture"
+  ; Measured from the right edge, so that the button ends inside the page.
+  ${NSD_CreateText} 0 52u -70u 12u "$Picture"
   Pop $PictureField
   ${NSD_SetFocus} $PictureField
-  ${NSD_CreateBrowseButton} 78% 51u 22% 14u "$(Browse)"
+  ${NSD_CreateBrowseButton} -66u 51u 64u 14u "$(Browse)"
   Pop $0
   ${NSD_OnClick} $0 BrowsePicture
   ${NSD_CreateCheckbox} 0 70u 100% 12u "$(PictureFit)"
@@ -334,14 +583,18 @@ FunctionEnd
 ; A picked picture is made into the saver's bitmap, $Made, by MakePicture.exe in
 ; the temporary folder: the install step only copies it, and a picture that
 ; cannot be made changes nothing. Its name is made full first, against the
-; folder setup started in. When it cannot be made, the page stays (silently:
-; setup ends with the picture's exit code, having changed nothing).
+; folder setup started in; MakePicture.exe runs in the system folder, which no
+; standard user can write, and setup's own working folder stays as it was.
+; When it cannot be made, the page stays (silently: setup ends with the
+; picture's exit code, having changed nothing).
 Function CheckPicture
   ${If} $Picture == ""
     Return
   ${EndIf}
+  System::Call 'kernel32::GetCurrentDirectoryW(i ${NSIS_MAX_STRLEN}, w .r3)'
   System::Call 'kernel32::SetCurrentDirectoryW(w "$StartDir")'
   System::Call 'kernel32::GetFullPathNameW(w "$Picture", i ${NSIS_MAX_STRLEN}, w .r0, p 0) i .r1'
+  System::Call 'kernel32::SetCurrentDirectoryW(w "$3")'
   ${If} $1 > 0
     StrCpy $Picture $0
   ${EndIf}
@@ -350,7 +603,6 @@ Function CheckPicture
   ${OrIf} $0 == "/"
     StrCpy $0 2
   ${Else}
-    InitPluginsDir
     StrCpy $Made "$PLUGINSDIR\Screensaver.bmp"
     ${IfNot} ${FileExists} "$PLUGINSDIR\MakePicture.exe"
       File "/oname=$PLUGINSDIR\MakePicture.exe" "${FILES}\MakePicture.exe"
@@ -360,9 +612,13 @@ Function CheckPicture
     ${If} $Fit == 1
       StrCpy $1 "/fit "
     ${EndIf}
+    ${Log} "Making $Picture into $Made $1"
+    System::Call 'kernel32::SetCurrentDirectoryW(w "$SYSDIR")'
     nsExec::ExecToStack '"$PLUGINSDIR\MakePicture.exe" $1"$Picture" "$Made"'
     Pop $0 ; the exit code, or "error" when it did not start
     Pop $1 ; its message
+    System::Call 'kernel32::SetCurrentDirectoryW(w "$3")'
+    ${Log} "MakePicture.exe: $0 $1"
     ${If} $0 == 0
     ${AndIf} ${FileExists} "$Made"
       Return
@@ -384,9 +640,11 @@ Function CheckPicture
       StrCpy $1 "$(PictureNotMade)"
       StrCpy $2 ${EXIT_UNCHANGED}
   ${EndSelect}
+  ${Log} "$1"
   MessageBox MB_ICONEXCLAMATION|MB_OK "$1" /SD IDOK
   ${If} ${Silent}
     SetErrorLevel $2
+    Call LeaveLog
     Quit
   ${EndIf}
   Abort
@@ -394,17 +652,70 @@ FunctionEnd
 
 Section
   Call CheckEverything
+  Call UnpackFiles
+  Call CheckFiles
   Call KeepWhatIsThere
-  Call InstallSaver
-  Call InstallPicture
+  Call WriteRecord
+  Call InstallFiles
   Call InstallEntry
   Call InstallSetting
+  DeleteRegKey HKLM "${RECORD_KEY}"
+  StrCpy $Changing 0
+  ${Log} "Velorin ${VERSION} is installed."
 SectionEnd
+
+; A step the installer tool itself ended (it could not unpack a file): what
+; changed goes back, and setup says so in its exit code and log.
+Function .onInstFailed
+  ${If} $Changing == 1
+    Call PutBack
+  ${EndIf}
+  GetErrorLevel $0
+  ${If} $0 == -1
+    SetErrorLevel ${EXIT_UNCHANGED}
+  ${EndIf}
+  Call LeaveLog
+FunctionEnd
+
+; A file of the program folder that is there is someone else's.
+!macro RefuseForeignFile FOLDER NAME SOURCE
+  !if "${FOLDER}" == "$INSTDIR"
+    !if "${SOURCE}" == "uninstaller"
+      ${If} ${IsOthersUninstaller} "${FOLDER}\${NAME}"
+        !insertmacro NothingChanged "$(FolderNotVelorins)"
+      ${EndIf}
+    !else
+      ${If} ${FileExists} "${FOLDER}\${NAME}"
+        !insertmacro NothingChanged "$(FolderNotVelorins)"
+      ${EndIf}
+    !endif
+  !endif
+!macroend
 
 ; What can fail, checked before the first file is written: the program folder
 ; is Velorin's, the files setup replaces can be written (a running saver holds
-; Velorin.scr). Decides what becomes of the picture.
+; Velorin.scr). Decides what becomes of the picture and of the setting.
 Function CheckEverything
+  ${Log} "Program folder $INSTDIR, savers' folder $SaverDir."
+  ; An install that was cut off: its record says what it had decided, and that
+  ; the files of its program folder are setup's own.
+  StrCpy $Recorded 0
+  ReadRegStr $0 HKLM "${RECORD_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    Push $0
+    Push $INSTDIR
+    Call SameFolder
+    Pop $Recorded
+    ${Log} "An install into $0 was cut off before it ended."
+    ; Its temporary folder, which the installer tool removes only at a setup's end.
+    ReadRegStr $2 HKLM "${RECORD_KEY}" "Unpacked"
+    StrLen $3 "$TEMP\ns"
+    StrCpy $3 $2 $3
+    ${If} $3 == "$TEMP\ns"
+    ${AndIf} $2 != $PLUGINSDIR
+      RMDir /r "$2"
+    ${EndIf}
+  ${EndIf}
   ; Velorin installed elsewhere stays there: a second copy would have no uninstaller.
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   StrCpy $1 0
@@ -420,17 +731,51 @@ Function CheckEverything
   ${EndIf}
   ; Setup writes no file it did not place.
   ${If} $1 == 0
-    ${If} ${FileExists} "$INSTDIR\README.txt"
-    ${OrIf} ${FileExists} "$INSTDIR\LICENSE"
-    ${OrIf} ${IsOthersUninstaller} "$INSTDIR\uninstall.exe"
-      !insertmacro NothingChanged "$(FolderNotVelorins)"
-    ${EndIf}
+  ${AndIf} $Recorded != 1
+    !insertmacro PlacedFiles RefuseForeignFile
   ${EndIf}
 
+  ; The program folder goes with Velorin only if setup made it.
+  ${If} $Recorded == 1
+    ReadRegDWORD $MadeFolder HKLM "${RECORD_KEY}" "MadeFolder"
+    ReadRegStr $MadeTop HKLM "${RECORD_KEY}" "MadeTop"
+  ${ElseIf} $1 == 1
+    ReadRegDWORD $MadeFolder HKLM "${UNINSTALL_KEY}" "${ENTRY_MADE_FOLDER}"
+  ${ElseIfNot} ${FileExists} "$INSTDIR\*.*"
+    StrCpy $MadeFolder 1
+    StrCpy $MadeTop $INSTDIR
+    ${Do}
+      ${GetParent} $MadeTop $2
+      ${If} $2 == ""
+      ${OrIf} ${FileExists} "$2\*.*"
+        ${ExitDo}
+      ${EndIf}
+      StrCpy $MadeTop $2
+    ${Loop}
+  ${Else}
+    StrCpy $MadeFolder 0
+  ${EndIf}
+  ; Velorin becomes the saver on a first install; an upgrade keeps the setting
+  ; (the saver named, and whether it is on) as it is.
+  ${If} $Recorded == 1
+    ReadRegDWORD $MakeTheSaver HKLM "${RECORD_KEY}" "MakeTheSaver"
+  ${ElseIf} $Installed == ""
+    StrCpy $MakeTheSaver 1
+  ${Else}
+    StrCpy $MakeTheSaver 0
+  ${EndIf}
+
+  ; The picture setup placed: the entry's, or the one an install cut off placed.
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "PlacedPicture"
   Push "$SaverDir\Screensaver.bmp"
   Call Fingerprint
   Pop $1
+  ${If} $Recorded == 1
+    ReadRegStr $2 HKLM "${RECORD_KEY}" "PlacedPicture"
+    ${If} $2 == $1
+      StrCpy $0 $2
+    ${EndIf}
+  ${EndIf}
   ${If} $Picture != ""
     StrCpy $PicturePlan "own"
   ${ElseIf} $1 == ""
@@ -448,26 +793,50 @@ Function CheckEverything
       ${EndIf}
     ${EndIf}
   ${EndIf}
+  ${Log} "Picture: $PicturePlan; setup makes the folder: $MadeFolder; Velorin becomes the saver: $MakeTheSaver."
+FunctionEnd
 
-  Push "$SaverDir\Velorin.scr"
-  Call CheckWritable
-  ${If} $PicturePlan != "keep"
-    Push "$SaverDir\Screensaver.bmp"
+; Each file setup places, whole, in $Staged: from here it is only copied.
+!macro UnpackFile FOLDER NAME SOURCE
+  ClearErrors
+  !if "${SOURCE}" == "uninstaller"
+    WriteUninstaller "$Staged\${NAME}"
+  !else if "${SOURCE}" == "picture"
+    ${If} $PicturePlan == "own"
+      !insertmacro CopyFile "$Made" "$Staged\${NAME}"
+    ${ElseIf} $PicturePlan == "bundled"
+      File "/oname=$Staged\${NAME}" "${FILES}\Screensaver.bmp"
+    ${EndIf}
+  !else
+    File "/oname=$Staged\${NAME}" "${SOURCE}"
+  !endif
+  ${If} ${Errors}
+    StrCpy $FailedFile "$Staged\${NAME}"
+    !insertmacro NothingChanged "$(CannotUnpack)"
+  ${EndIf}
+!macroend
+
+Function UnpackFiles
+  StrCpy $Staged "$PLUGINSDIR\place"
+  RMDir /r "$Staged"
+  CreateDirectory "$Staged"
+  ${Log} "Unpacking into $Staged."
+  SetOverwrite on
+  !insertmacro PlacedFiles UnpackFile
+FunctionEnd
+
+; A file setup replaces must open for writing; a part that a setup cut off
+; left beside it goes.
+!macro CheckFile FOLDER NAME SOURCE
+  ${If} ${FileExists} "$Staged\${NAME}"
+    Delete "${FOLDER}\${NAME}${WRITING_SUFFIX}"
+    Push "${FOLDER}\${NAME}"
     Call CheckWritable
   ${EndIf}
-  ${If} $PicturePlan == "bundled"
-    Push "$SaverDir\Velorin-installed.txt"
-    Call CheckWritable
-  ${EndIf}
-  Push "$INSTDIR\README.txt"
-  Call CheckWritable
-  Push "$INSTDIR\LICENSE"
-  Call CheckWritable
-  Push "$INSTDIR\uninstall.exe"
-  Call CheckWritable
+!macroend
 
-  Call NamesVelorin
-  Pop $WasTheSaver
+Function CheckFiles
+  !insertmacro PlacedFiles CheckFile
 FunctionEnd
 
 ; A file on the stack that is there must open for writing.
@@ -511,114 +880,73 @@ Function IsZipPicture
   Exch $0
 FunctionEnd
 
-!macro KeepFile FOLDER NAME
-  ${If} ${FileExists} "${FOLDER}\${NAME}"
-    StrCpy $FailedFile "${FOLDER}\${NAME}"
-    ClearErrors
-    !insertmacro CopyFile "${FOLDER}\${NAME}" "$Before\${NAME}"
-    ${If} ${Errors}
-      !insertmacro NothingChanged "$(CannotKeep)"
+; A copy of each file that setup changes, in $Before; a file missing there was
+; not there. The note goes only when setup's picture takes the zip's place.
+!macro KeepFile FOLDER NAME SOURCE
+  !if "${SOURCE}" == "none"
+    ${If} $PicturePlan == "bundled"
+  !else
+    ${If} ${FileExists} "$Staged\${NAME}"
+  !endif
+    ${If} ${FileExists} "${FOLDER}\${NAME}"
+      StrCpy $FailedFile "${FOLDER}\${NAME}"
+      ClearErrors
+      !insertmacro CopyFile "${FOLDER}\${NAME}" "$Before\${NAME}"
+      ${If} ${Errors}
+        !insertmacro NothingChanged "$(CannotKeep)"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 !macroend
 
-!macro PutBackFile FOLDER NAME
-  ${If} ${FileExists} "$Before\${NAME}"
-    !insertmacro CopyFile "$Before\${NAME}" "${FOLDER}\${NAME}"
-  ${Else}
-    Delete "${FOLDER}\${NAME}"
-  ${EndIf}
-!macroend
+Var SaverBefore  ; SCRNSAVE.EXE before setup, or empty when it was not set
+Var ActiveBefore ; ScreenSaveActive before setup, or empty when it was not set
 
-!macro PutBackSetting NAME
-  ClearErrors
-  ReadINIStr $0 "$Before\before.ini" "setting" "${NAME}"
-  ${If} ${Errors}
-    DeleteRegValue HKCU "${DESKTOP_KEY}" "${NAME}"
-  ${Else}
-    WriteRegStr HKCU "${DESKTOP_KEY}" "${NAME}" $0
-  ${EndIf}
-!macroend
-
-; A copy of each file setup may change, in $Before; a file that is missing there
-; was not there.
 Function KeepWhatIsThere
-  InitPluginsDir
   StrCpy $Before "$PLUGINSDIR\before"
+  RMDir /r "$Before"
   CreateDirectory "$Before"
-  !insertmacro KeepFile "$SaverDir" "Velorin.scr"
-  !insertmacro KeepFile "$SaverDir" "Screensaver.bmp"
-  !insertmacro KeepFile "$SaverDir" "Velorin-installed.txt"
-  !insertmacro KeepFile "$INSTDIR" "README.txt"
-  !insertmacro KeepFile "$INSTDIR" "LICENSE"
-  !insertmacro KeepFile "$INSTDIR" "uninstall.exe"
-  ${IfNot} ${FileExists} "$INSTDIR\*.*"
-    WriteINIStr "$Before\before.ini" "folder" "made" "1"
-  ${EndIf}
-  ; The entry's values, each with its type.
-  StrCpy $0 0
-  ${Do}
-    EnumRegValue $1 HKLM "${UNINSTALL_KEY}" $0
-    ${If} $1 == ""
-      ${ExitDo}
-    ${EndIf}
-    ClearErrors
-    ReadRegStr $2 HKLM "${UNINSTALL_KEY}" $1
-    StrCpy $3 "string"
-    ${If} ${Errors}
-      ReadRegDWORD $2 HKLM "${UNINSTALL_KEY}" $1
-      StrCpy $3 "number"
-    ${EndIf}
-    WriteINIStr "$Before\before.ini" "entry" "name$0" $1
-    WriteINIStr "$Before\before.ini" "entry" "type$0" $3
-    WriteINIStr "$Before\before.ini" "entry" "value$0" $2
-    IntOp $0 $0 + 1
-  ${Loop}
-  ClearErrors
-  ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-  ${IfNot} ${Errors}
-    WriteINIStr "$Before\before.ini" "setting" "SCRNSAVE.EXE" $0
-  ${EndIf}
-  ClearErrors
-  ReadRegStr $0 HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
-  ${IfNot} ${Errors}
-    WriteINIStr "$Before\before.ini" "setting" "ScreenSaveActive" $0
-  ${EndIf}
+  !insertmacro ChangedFiles KeepFile
+  ReadRegStr $SaverBefore HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+  ReadRegStr $ActiveBefore HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
 FunctionEnd
 
-; A step failed: the files, the entry and the setting as they were before.
-Function PutBack
-  DetailPrint "$(PuttingBack)"
-  !insertmacro PutBackFile "$SaverDir" "Velorin.scr"
-  !insertmacro PutBackFile "$SaverDir" "Screensaver.bmp"
-  !insertmacro PutBackFile "$SaverDir" "Velorin-installed.txt"
-  !insertmacro PutBackFile "$INSTDIR" "README.txt"
-  !insertmacro PutBackFile "$INSTDIR" "LICENSE"
-  !insertmacro PutBackFile "$INSTDIR" "uninstall.exe"
-  ReadINIStr $0 "$Before\before.ini" "folder" "made"
-  ${If} $0 == 1
-    SetOutPath "$TEMP"
-    RMDir "$INSTDIR"
+; The record of the install in progress, before the first change: where it
+; goes, what it decided, the picture it places, and a copy of the entry as it
+; was (every value with its type and bytes, quotes and all).
+Function WriteRecord
+  ${If} $Recorded != 1
+    DeleteRegKey HKLM "${RECORD_KEY}"
   ${EndIf}
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  StrCpy $0 0
-  ${Do}
-    ClearErrors
-    ReadINIStr $1 "$Before\before.ini" "entry" "name$0"
-    ${If} ${Errors}
-      ${ExitDo}
+  StrCpy $0 $PictureRecord
+  ${If} $PicturePlan != "keep"
+    Push "$Staged\Screensaver.bmp"
+    Call Fingerprint
+    Pop $0
+  ${EndIf}
+  ${Log} "Writing the record of the install in progress, ${RECORD_KEY}."
+  DeleteRegKey HKLM "${ENTRY_BEFORE_KEY}"
+  ClearErrors
+  WriteRegStr HKLM "${RECORD_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${RECORD_KEY}" "SaverFolder" "$SaverDir"
+  WriteRegStr HKLM "${RECORD_KEY}" "Unpacked" "$PLUGINSDIR"
+  WriteRegStr HKLM "${RECORD_KEY}" "PlacedPicture" "$0"
+  WriteRegDWORD HKLM "${RECORD_KEY}" "MadeFolder" "$MadeFolder"
+  WriteRegStr HKLM "${RECORD_KEY}" "MadeTop" "$MadeTop"
+  WriteRegDWORD HKLM "${RECORD_KEY}" "MakeTheSaver" "$MakeTheSaver"
+  Push "${UNINSTALL_KEY}"
+  Call KeyExists
+  Pop $1
+  ${If} $1 == 1
+    !insertmacro CopyKey "${UNINSTALL_KEY}" "${ENTRY_BEFORE_KEY}"
+  ${EndIf}
+  ${If} ${Errors}
+    ${If} $Recorded != 1
+      DeleteRegKey HKLM "${RECORD_KEY}"
     ${EndIf}
-    ReadINIStr $2 "$Before\before.ini" "entry" "type$0"
-    ReadINIStr $3 "$Before\before.ini" "entry" "value$0"
-    ${If} $2 == "number"
-      WriteRegDWORD HKLM "${UNINSTALL_KEY}" $1 $3
-    ${Else}
-      WriteRegStr HKLM "${UNINSTALL_KEY}" $1 $3
-    ${EndIf}
-    IntOp $0 $0 + 1
-  ${Loop}
-  !insertmacro PutBackSetting "SCRNSAVE.EXE"
-  !insertmacro PutBackSetting "ScreenSaveActive"
+    !insertmacro NothingChanged "$(CannotWriteRecord)"
+  ${EndIf}
+  StrCpy $Changing 1
 FunctionEnd
 
 ; A step failed: what was there goes back, and setup says what happened.
@@ -627,20 +955,47 @@ FunctionEnd
   !insertmacro NothingChanged "${MESSAGE}"
 !macroend
 
-; Writes a file from the package; when it cannot, what was there goes back.
-!macro PlaceFile FOLDER NAME SOURCE MESSAGE
-  StrCpy $FailedFile "${FOLDER}\${NAME}"
-  SetOverwrite try
-  ClearErrors
-  SetOutPath "${FOLDER}"
-  File "/oname=${NAME}" "${SOURCE}"
-  ${If} ${Errors}
-  ${OrIfNot} ${FileExists} "${FOLDER}\${NAME}"
-    !insertmacro StepFailed "${MESSAGE}"
+!macro PutBackSetting NAME VALUE
+  ${If} ${VALUE} == ""
+    DeleteRegValue HKCU "${DESKTOP_KEY}" "${NAME}"
+  ${Else}
+    WriteRegStr HKCU "${DESKTOP_KEY}" "${NAME}" "${VALUE}"
   ${EndIf}
 !macroend
 
-; Adds a placed file's size, in KiB rounded up, to $Size.
+; Places a file whole from $Staged; when it cannot, what was there goes back.
+!macro PlaceFile FOLDER NAME SOURCE
+  ${If} ${FileExists} "$Staged\${NAME}"
+    StrCpy $FailedFile "${FOLDER}\${NAME}"
+    ${Log} "Writing ${FOLDER}\${NAME}"
+    ClearErrors
+    ${IfNot} ${FileExists} "${FOLDER}\*.*"
+      CreateDirectory "${FOLDER}"
+    ${EndIf}
+    ; A test of the error flag clears it: one test for both steps.
+    ${IfNot} ${Errors}
+      !insertmacro WriteWhole "$Staged\${NAME}" "${FOLDER}\${NAME}"
+    ${EndIf}
+    ${If} ${Errors}
+    ${OrIfNot} ${FileExists} "${FOLDER}\${NAME}"
+      !insertmacro StepFailed "$(CouldNotWrite)"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Adds a placed file's size, in KiB rounded up, to $Size: each that setup
+; placed, and the picture while it is the one setup placed.
+!macro CountPlacedSize FOLDER NAME SOURCE
+  !if "${SOURCE}" == "picture"
+    ${If} $PictureRecord != "-"
+  !else
+    ${If} ${FileExists} "$Staged\${NAME}"
+  !endif
+    Push "${FOLDER}\${NAME}"
+    Call CountSize
+  ${EndIf}
+!macroend
+
 Function CountSize
   Exch $0
   Push $1
@@ -654,61 +1009,83 @@ Function CountSize
   Pop $0
 FunctionEnd
 
-Function InstallSaver
-  StrCpy $Size 0
-  !insertmacro PlaceFile "$SaverDir" "Velorin.scr" "${FILES}\Velorin.scr" "$(CouldNotWrite)"
-  Push "$SaverDir\Velorin.scr"
-  Call CountSize
-FunctionEnd
-
-; The picture setup placed is remembered, so that uninstalling removes it only
-; while nobody has put another in its place.
-Function InstallPicture
-  ${If} $PicturePlan == "own"
-    StrCpy $FailedFile "$SaverDir\Screensaver.bmp"
-    ClearErrors
-    !insertmacro CopyFile "$Made" "$SaverDir\Screensaver.bmp"
-    ${If} ${Errors}
-      !insertmacro StepFailed "$(CouldNotWrite)"
-    ${EndIf}
-    DetailPrint "$(PicturePlaced)"
-  ${ElseIf} $PicturePlan == "bundled"
-    !insertmacro PlaceFile "$SaverDir" "Screensaver.bmp" "${FILES}\Screensaver.bmp" "$(CouldNotWrite)"
+; The files, in the order of the list: the saver and its picture first, then
+; the program folder. The picture setup placed is remembered, so that
+; uninstalling removes it only while nobody has put another in its place.
+Function InstallFiles
+  !insertmacro PlacedFiles PlaceFile
+  ${If} $PicturePlan == "bundled"
     Delete "$SaverDir\Velorin-installed.txt" ; install.cmd's note on the zip's picture, now setup's
-  ${Else}
-    DetailPrint "$(PictureKept)"
+  ${EndIf}
+  ${If} $PicturePlan == "own"
+    ${Log} "$(PicturePlaced)"
+  ${ElseIf} $PicturePlan == "keep"
+    ${Log} "$(PictureKept)"
   ${EndIf}
   ${If} $PicturePlan != "keep"
     Push "$SaverDir\Screensaver.bmp"
     Call Fingerprint
     Pop $PictureRecord
   ${EndIf}
-  ${If} $PictureRecord != "-"
-    Push "$SaverDir\Screensaver.bmp"
-    Call CountSize
+  StrCpy $Size 0
+  !insertmacro PlacedFiles CountPlacedSize
+FunctionEnd
+
+; A file as it was: the copy kept goes back whole; one that was not there goes.
+!macro PutBackFile FOLDER NAME SOURCE
+  Delete "${FOLDER}\${NAME}${WRITING_SUFFIX}"
+  ${If} ${FileExists} "$Before\${NAME}"
+    ${Log} "Putting back ${FOLDER}\${NAME}"
+    !insertmacro WriteWhole "$Before\${NAME}" "${FOLDER}\${NAME}"
+  ${ElseIf} ${FileExists} "$Staged\${NAME}"
+    Delete "${FOLDER}\${NAME}"
+  ${EndIf}
+!macroend
+
+; A step failed: the files, the folder, the entry and the setting as they were
+; before. The record goes with them, unless it was there before this setup.
+Function PutBack
+  ${Log} "$(PuttingBack)"
+  StrCpy $Changing 0
+  !insertmacro ChangedFiles PutBackFile
+  ; The folders setup made go, from the program folder out, each while it is empty.
+  ${If} $MadeTop != ""
+    SetOutPath "$TEMP"
+    StrCpy $0 $INSTDIR
+    ${Do}
+      RMDir "$0"
+      ${If} $0 == $MadeTop
+        ${ExitDo}
+      ${EndIf}
+      ${GetParent} $0 $0
+    ${LoopUntil} $0 == ""
+  ${EndIf}
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  Push "${ENTRY_BEFORE_KEY}"
+  Call KeyExists
+  Pop $0
+  ${If} $0 == 1
+    !insertmacro CopyKey "${ENTRY_BEFORE_KEY}" "${UNINSTALL_KEY}"
+  ${EndIf}
+  ${If} $MakeTheSaver == 1
+    !insertmacro PutBackSetting "SCRNSAVE.EXE" $SaverBefore
+    !insertmacro PutBackSetting "ScreenSaveActive" $ActiveBefore
+    StrCpy $0 0
+    ${If} $ActiveBefore == 1
+      StrCpy $0 1
+    ${EndIf}
+    System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i r0, p 0, i ${SPIF_UPDATE_AND_SEND})'
+  ${EndIf}
+  ${If} $Recorded == 1
+    DeleteRegKey HKLM "${ENTRY_BEFORE_KEY}"
+  ${Else}
+    DeleteRegKey HKLM "${RECORD_KEY}"
   ${EndIf}
 FunctionEnd
 
-; The program folder (README.txt, LICENSE, the uninstaller) and the entry in
-; Apps & features.
+; The entry in Apps & features.
 Function InstallEntry
-  !insertmacro PlaceFile "$INSTDIR" "README.txt" "${README}" "$(CouldNotWrite)"
-  !insertmacro PlaceFile "$INSTDIR" "LICENSE" "${FILES}\LICENSE" "$(CouldNotWrite)"
-  StrCpy $FailedFile "$INSTDIR\uninstall.exe"
-  ClearErrors
-  WriteUninstaller "$INSTDIR\uninstall.exe"
-  ${If} ${Errors}
-  ${OrIfNot} ${FileExists} "$INSTDIR\uninstall.exe"
-    !insertmacro StepFailed "$(CouldNotWrite)"
-  ${EndIf}
-  SetOutPath "$INSTDIR" ; the working folder of programs setup starts
-  Push "$INSTDIR\README.txt"
-  Call CountSize
-  Push "$INSTDIR\LICENSE"
-  Call CountSize
-  Push "$INSTDIR\uninstall.exe"
-  Call CountSize
-
+  ${Log} "Writing the entry, ${UNINSTALL_KEY}."
   ${GetTime} "" "L" $1 $2 $3 $R9 $R9 $R9 $R9
   ClearErrors
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Velorin"
@@ -724,6 +1101,7 @@ Function InstallEntry
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "SaverFolder" "$SaverDir"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "PlacedPicture" "$PictureRecord"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "${ENTRY_MADE_FOLDER}" $MadeFolder
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $Size
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
@@ -732,15 +1110,16 @@ Function InstallEntry
   ${EndIf}
 FunctionEnd
 
-; Velorin becomes the saver on a first install; an upgrade keeps the user's choice.
+; Velorin becomes the saver on a first install; an upgrade keeps the user's
+; choice, and whether the saver is on, as they are.
 Function InstallSetting
-  ${If} $Installed != ""
-  ${AndIf} $WasTheSaver != 1
-    DetailPrint "$(SettingKept)"
+  ${If} $MakeTheSaver != 1
+    ${Log} "$(SettingKept)"
     Return
   ${EndIf}
   ; The setting holds the saver's short path, as the system's own Install writes it.
   GetFullPathName /SHORT $0 "$SaverDir\Velorin.scr"
+  ${Log} "Making $0 the screen saver."
   ClearErrors
   WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$0"
   WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
@@ -751,7 +1130,9 @@ Function InstallSetting
   System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, i ${SPIF_UPDATE_AND_SEND})'
 FunctionEnd
 
+; Programs setup starts work in the system folder, which no standard user can write.
 Function OpenSettings
+  SetOutPath "$SYSDIR"
   Exec '"$SYSDIR\control.exe" desk.cpl,,@screensaver'
 FunctionEnd
 
@@ -838,7 +1219,15 @@ Function un.RemovePicture
 FunctionEnd
 
 ; Setup writes its three files only into a folder without them, so these are its own.
+; The folder goes only when setup made it (an entry of an older setup, without
+; the value, made it).
 Function un.RemoveEntry
+  ClearErrors
+  ReadRegDWORD $MadeFolder HKLM "${UNINSTALL_KEY}" "${ENTRY_MADE_FOLDER}"
+  ${If} ${Errors}
+    StrCpy $MadeFolder 1
+  ${EndIf}
+  ${Log} "The program folder $INSTDIR was made by setup: $MadeFolder."
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\LICENSE"
   SetOutPath "$SYSDIR" ; out of the program folder, so that it can go
@@ -846,7 +1235,9 @@ Function un.RemoveEntry
   ${If} ${FileExists} "$INSTDIR\uninstall.exe" ; run in place, it is this program
     Call un.StartCleanup
   ${EndIf}
-  RMDir "$INSTDIR"
+  ${If} $MadeFolder == 1
+    RMDir "$INSTDIR"
+  ${EndIf}
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 FunctionEnd
 

@@ -12,6 +12,7 @@
 ; is named by a bare name.
 
 !define CLEANUP_SWITCH "/CLEANUP="
+!define KEEP_FOLDER_SWITCH "/KEEPFOLDER" ; the program folder was there before setup
 !define CLEANUP_LIMIT 300000 ; ms the clean-up waits for the uninstaller to end
 !define MOVEFILE_DELAY_UNTIL_REBOOT 4
 !define SYNCHRONIZE 0x00100000
@@ -46,7 +47,11 @@ Function un.StartCleanup
         System::Call 'kernel32::GetCurrentProcess() p .r1'
         System::Call 'kernel32::DuplicateHandle(p r1, p r1, p r1, *p .r2, i ${SYNCHRONIZE}, i 1, i 0) i .r0'
         ${If} $0 != 0
-          Push '"$3\cleanup.exe" ${CLEANUP_SWITCH}$2 _?=$INSTDIR'
+          ${If} $MadeFolder == 1
+            Push '"$3\cleanup.exe" ${CLEANUP_SWITCH}$2 _?=$INSTDIR'
+          ${Else}
+            Push '"$3\cleanup.exe" ${CLEANUP_SWITCH}$2 ${KEEP_FOLDER_SWITCH} _?=$INSTDIR'
+          ${EndIf}
           Push $3
           Call un.StartProgram
           Pop $4
@@ -117,7 +122,11 @@ Function un.CleanupIfAsked
       Pop $0
       ${If} $0 == 1
         Delete "$INSTDIR\uninstall.exe"
-        RMDir "$INSTDIR"
+        ClearErrors
+        ${GetOptions} $CMDLINE "${KEEP_FOLDER_SWITCH}" $1
+        ${If} ${Errors}
+          RMDir "$INSTDIR"
+        ${EndIf}
       ${EndIf}
     ${EndIf}
     System::Call 'kernel32::MoveFileExW(w "$EXEPATH", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT})'

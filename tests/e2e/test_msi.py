@@ -27,7 +27,7 @@ VELORIN_KEY = r"HKLM\Software\Velorin"
 # Windows Installer's code for a failed install, and what Wine's msiexec returns instead when a
 # custom action failed.
 WINDOWS_FAILED, WINE_FAILED = 1603, 1627
-EXIT_PACKAGE_INSTALLED = 8  # setup's code for a Velorin the package installed
+EXIT_PACKAGE_INSTALLED = 10  # setup's code for a Velorin the package installed
 # The actions every install names in its log, in their order.
 ACTIONS = ["FindRelatedProducts", "AppSearch", "LaunchConditions", "CostInitialize", "FileCost", "CostFinalize",
            "InstallValidate", "InstallInitialize", "ProcessComponents", "RemoveFiles", "InstallFiles",

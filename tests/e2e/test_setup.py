@@ -3,8 +3,14 @@ prefix, mostly silent (/S): the files, the Apps & features entry and the screen-
 setting it makes, the saver started from there, a user's picture kept, a photo made the
 picture (filled or fitted) or refused, an upgrade, a relative picture name, a failed step put back, the user's files and choice of saver
 left alone, and an uninstall that waits, removes only what setup placed or, failing,
-changes nothing. One case clicks through the pages."""
+changes nothing; failures at every step (a full drive, a kill, an unusable folder) that
+leave the state before or, run again, the finished install. Cases click through the pages."""
+import contextlib
+import hashlib
 import os
+import select
+import shutil
+import signal
 import struct
 import subprocess
 import time
@@ -20,15 +26,30 @@ from saver import bmp24, probe_texts, run, wait_for, windows_path, xdotool
 from test_make_picture import big_png
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
+# Setup's record of an install in progress, there only while one is.
+RECORD_KEY = r"HKLM\Software\Velorin setup in progress"
+ENVIRONMENT = r"HKCU\Environment"
+# A file being written lies beside its place under its name and this, until it is whole.
+WRITING_SUFFIX = ".velorin-setup-new"
+KILL_TRIES = 5
 # Rows: (word size of the prefix, the folder of 32-bit savers, the 32-bit Program Files).
+
+def console_text(output):
+    """What a console program of Wine's printed into a pipe: in the console's code page
+    (437 here), not UTF-8, for a name with a letter beyond ASCII."""
+    try:
+        return output.decode("utf-8")
+    except UnicodeDecodeError:
+        return output.decode("cp437")
+
 ROWS = [(32, "system32", "Program Files"), (64, "syswow64", "Program Files (x86)")]
 OWN_PICTURE = bmp24(40, 30, lambda x, y: (7 * x % 256, 200, 9 * y % 256))
 # Image1's size in the suite's prefixes (96 dpi): a bitmap of it is placed as it is.
 SAVER_SIZE = (1920, 1080)
 SAVER_SIZED = bmp24(*SAVER_SIZE, lambda x, y: (x % 256, 90, y % 256))
 OTHER_SAVER = r"C:\windows\system32\Other Saver.scr"
-EXIT_PICTURE, EXIT_UNCHANGED, EXIT_DOWNGRADE, EXIT_OLD_WINDOWS = 2, 3, 4, 5
-EXIT_PICTURE_UNREADABLE, EXIT_PICTURE_TOO_LARGE = 6, 7
+EXIT_CANCELLED, EXIT_DAMAGED, EXIT_UNCHANGED, EXIT_DOWNGRADE, EXIT_OLD_WINDOWS = 1, 2, 3, 4, 5
+EXIT_PICTURE_UNREADABLE, EXIT_PICTURE_TOO_LARGE, EXIT_PICTURE, EXIT_UNUSABLE_FOLDER = 6, 7, 8, 9
 
 
 def magick(*args):
@@ -52,6 +73,62 @@ def write(path, data):
         f.write(data)
 
 
+def windows_path_in_prefix(programs):
+    """The default program folder as setup names it."""
+    return "C:\\" + programs + "\\Velorin"
+
+
+def digest(path):
+    """A file's SHA-256, short: states compared by digests say what differs at a glance."""
+    return hashlib.sha256(read_bytes(path)).hexdigest()[:16]
+
+
+def decoded_log(path):
+    return read_bytes(path).decode("utf-16")
+
+
+def stopped(pid):
+    """Whether every thread of the process has stopped (a signal arrives when it arrives)."""
+    tasks = os.path.join("/proc", str(pid), "task")
+    states = []
+    for task in os.listdir(tasks):
+        with open(os.path.join(tasks, task, "stat")) as f:
+            states.append(f.read().rsplit(")", 1)[1].split()[0])
+    return all(state in "tT" for state in states)
+
+
+class Appearing:
+    """inotifywait reporting each file or folder that appears in a folder, by its full name."""
+
+    def __init__(self, folder):
+        self.watcher = subprocess.Popen(["inotifywait", "-m", "-e", "create,moved_to", "--format", "%w%f", folder],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0)
+        self.pending = b""
+        while b"Watches established" not in self.watcher.stderr.readline():
+            if self.watcher.poll() is not None:
+                raise AssertionError("inotifywait cannot watch " + folder)
+
+    def wait_for(self, path, limit):
+        """Returns once `path` appears; False when it has not within `limit` seconds. Reads the
+        pipe itself: a buffered reader would hold lines that select() no longer sees."""
+        deadline = time.monotonic() + limit
+        while True:
+            while b"\n" in self.pending:
+                line, self.pending = self.pending.split(b"\n", 1)
+                if os.path.normpath(os.fsdecode(line)) == os.path.normpath(path):
+                    return True
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.watcher.stdout], [], [], left)[0]:
+                return False
+            self.pending += os.read(self.watcher.stdout.fileno(), 4096)
+
+    def close(self):
+        self.watcher.kill()
+        self.watcher.wait(WINE_TOOL_LIMIT)
+        self.watcher.stdout.close()
+        self.watcher.stderr.close()
+
+
 class SetupRuns(InPrefixes):
     """Setup and its uninstaller run in the suite's prefixes, and what they leave."""
 
@@ -64,6 +141,7 @@ class SetupRuns(InPrefixes):
     def clean(self, bits):
         super().clean(bits)
         self.reg(bits, "delete", UNINSTALL_KEY, "/f", "/reg:32")
+        self.reg(bits, "delete", RECORD_KEY, "/f", "/reg:32")
         for _, _, programs in ROWS:
             folder = self.program_folder(bits, programs)
             if os.path.isdir(folder):
@@ -80,9 +158,9 @@ class SetupRuns(InPrefixes):
     def install(self, bits, setup_path=None, *args, cwd=None):
         self.assertEqual(self.setup(bits, setup_path or setup_beside(package()), *args, cwd=cwd), 0)
 
-    def entry(self, bits):
+    def entry(self, bits, key=UNINSTALL_KEY):
         """The values of the Apps & features entry (in the registry a 32-bit program sees), or {}."""
-        out = self.reg(bits, "query", UNINSTALL_KEY, "/reg:32").stdout.decode("utf-8", "replace")
+        out = console_text(self.reg(bits, "query", key, "/reg:32").stdout)
         values = {}
         for line in out.splitlines():
             parts = line.split(None, 2)
@@ -110,17 +188,22 @@ class SetupRuns(InPrefixes):
     def assert_nothing_of_velorin(self, bits, folder, programs, kept=()):
         super().assert_nothing_of_velorin(bits, folder, kept)
         self.assertEqual(self.entry(bits), {})
+        self.assertEqual(self.entry(bits, RECORD_KEY), {}, "setup's record of an install in progress stays")
+        self.assertEqual([n for n in os.listdir(folder) if n.endswith(WRITING_SUFFIX)], [])
         self.assertFalse(os.path.exists(self.program_folder(bits, programs)))
 
-    def state(self, bits, folder, programs):
-        """What a setup that changes nothing leaves as it was: the saver folder's Velorin files,
-        the program folder, the entry and the setting."""
-        program_folder = self.program_folder(bits, programs)
-        files = {name: read_bytes(os.path.join(folder, name)) for name in self.velorin_files(folder)}
+    def state(self, bits, folder, programs, program_folder=None):
+        """What a setup that changes nothing leaves as it was: the saver folder's Velorin files
+        (by digest) and any part of one, the program folder, the entry value by value, setup's
+        record and the setting."""
+        program_folder = program_folder or self.program_folder(bits, programs)
+        files = {name: digest(os.path.join(folder, name)) for name in self.velorin_files(folder)}
+        files.update({name: "a part written" for name in os.listdir(folder) if name.endswith(WRITING_SUFFIX)})
         if os.path.isdir(program_folder):
-            files.update({"program/" + name: read_bytes(os.path.join(program_folder, name))
+            files.update({"program/" + name: digest(os.path.join(program_folder, name))
                           for name in os.listdir(program_folder)})
-        return files, self.entry(bits), self.setting(bits, "SCRNSAVE.EXE"), self.setting(bits, "ScreenSaveActive")
+        return (files, self.entry(bits), self.entry(bits, RECORD_KEY), self.setting(bits, "SCRNSAVE.EXE"),
+                self.setting(bits, "ScreenSaveActive"))
 
 
 class Setup(SetupRuns):
@@ -130,7 +213,8 @@ class Setup(SetupRuns):
                 self.clean(bits)
                 folder = self.saver_folder(bits, saver_folder)
                 today = {time.strftime("%Y%m%d")}
-                self.install(bits)
+                log = os.path.join(self.root, "setup %d.log" % bits)
+                self.install(bits, None, "/LOG=" + windows_path(log))
                 today.add(time.strftime("%Y%m%d"))
                 for name in ("Velorin.scr", "Screensaver.bmp"):
                     self.assertEqual(read_bytes(os.path.join(folder, name)), self.packaged(name), name)
@@ -144,6 +228,7 @@ class Setup(SetupRuns):
                 self.assertIn("FLASHING COLOURS", readme)
                 self.assertIn("uninstall.exe", readme)
                 self.assertNotIn("uninstall.cmd", readme, "setup's users get the zip's steps")
+                self.assertIn(windows_path_in_prefix(programs), readme, "README.txt names another folder")
 
                 registered = self.assert_registered(bits, folder)
                 entry = self.entry(bits)
@@ -163,6 +248,14 @@ class Setup(SetupRuns):
                 placed = [os.path.join(folder, "Velorin.scr"), os.path.join(folder, "Screensaver.bmp")] + \
                     [os.path.join(program_folder, name) for name in os.listdir(program_folder)]
                 self.assertEqual(int(entry["EstimatedSize"], 16), sum(-(-os.path.getsize(f) // 1024) for f in placed))
+                self.assertEqual(entry["MadeProgramFolder"], "0x1")
+                # The log names each step, each file written, and the outcome.
+                steps = decoded_log(log).lower().splitlines()
+                for name in ("Velorin.scr", "Screensaver.bmp"):
+                    self.assertIn(("Writing C:\\windows\\%s\\%s" % (saver_folder, name)).lower(), steps)
+                for name in ("README.txt", "LICENSE", "uninstall.exe"):
+                    self.assertIn(("Writing %s\\%s" % (install_location, name)).lower(), steps)
+                self.assertEqual(steps[-1], ("Velorin %s is installed." % version()).lower())
                 self.assert_shows_the_picture(bits, registered)
 
                 self.uninstall_quietly(bits)
@@ -281,31 +374,243 @@ class Setup(SetupRuns):
             self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_a_step_that_fails_puts_back_what_was_there(self):
-        """The program folder cannot be made, after the saver and the picture were written: its
-        name, 200 letters of two bytes each in UTF-8, is more than this machine's file system
-        takes, though Windows would. What was there goes back: nothing, or an older saver, the
-        user's picture and another saver chosen."""
-        unmakeable = os.path.join(self.root, "\u00fc" * 200)
+        """The program folder cannot be made, after the saver and the picture were written (and
+        the folder above it was made): its name, 200 letters of two bytes each in UTF-8, is
+        more than this machine's file system takes, though Windows would. What was there goes back: nothing; an older saver, the
+        user's picture and another saver chosen; or an installed Velorin whose program folder
+        (its name with a space) the user removed, its entry compared value by value, quotes
+        and all."""
+        unmakeable = os.path.join(self.root, "Programme", "\u00fc" * 200)
         own = os.path.join(self.root, "own.bmp")
         write(own, OWN_PICTURE[:-1] + b"\x01")
+        removed = os.path.join(self.root, "data", "Velorin apps")
         for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
-            for before in ("nothing", "an older saver and the user's picture"):
+            for before in ("nothing", "an older saver and the user's picture", "an installed Velorin"):
                 with self.subTest(prefix=bits, before=before):
                     self.clean(bits)
-                    if before != "nothing":
+                    if before == "an older saver and the user's picture":
                         write(os.path.join(folder, "Velorin.scr"), b"MZ an older Velorin.scr")
                         write(os.path.join(folder, "Screensaver.bmp"), OWN_PICTURE)
                         self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
+                    elif before == "an installed Velorin":
+                        self.install(bits, None, "/D=" + windows_path(removed))
+                        shutil.rmtree(removed)
+                        self.assertEqual(self.entry(bits)["UninstallString"],
+                                         '"%s\\uninstall.exe"' % windows_path(removed))
                     state = self.state(bits, folder, programs)
                     code = self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(own),
                                       "/D=" + windows_path(unmakeable))
                     self.assertEqual(code, EXIT_UNCHANGED)
+                    self.assertIn("It has put back what was there", decoded_log(self.temporary_log(bits)),
+                                  "no step failed")
                     self.assertEqual(self.state(bits, folder, programs), state)
+                    self.assertFalse(os.path.exists(os.path.dirname(unmakeable)), "the folder setup made above stays")
+
+    @contextlib.contextmanager
+    def small_drive(self, bits, size):
+        """A drive V: of `size` (a tmpfs, as mount takes it: "64k") in the prefix; yields its
+        folder on this machine, whose size remount() changes."""
+        mount = os.path.join(self.root, "drive-v")
+        os.makedirs(mount)
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", mount], capture_output=True)
+        if result.returncode != 0:
+            self.skipTest("no small drive: mounting a tmpfs needs root (%s)" % result.stderr.decode().strip())
+        letter = os.path.join(self.envs[bits]["WINEPREFIX"], "dosdevices", "v:")
+        os.symlink(mount, letter)
+        try:
+            yield mount
+        finally:
+            os.remove(letter)
+            subprocess.run(["umount", mount], check=True)
+            os.rmdir(mount)
+
+    def remount(self, mount, size):
+        subprocess.run(["mount", "-o", "remount,size=" + size, mount], check=True)
+
+    @contextlib.contextmanager
+    def temporary_folder(self, bits, windows_name):
+        """The temporary folder of programs started in the prefix, TEMP and TMP, elsewhere for a while."""
+        before = {name: self.setting_of(bits, ENVIRONMENT, name) for name in ("TEMP", "TMP")}
+        for name in before:
+            self.reg(bits, "add", ENVIRONMENT, "/v", name, "/d", windows_name, "/f")
+        try:
+            yield
+        finally:
+            for name, value in before.items():
+                self.reg(bits, "add", ENVIRONMENT, "/v", name, "/d", value, "/f")
+
+    def setting_of(self, bits, key, name):
+        out = self.reg(bits, "query", key, "/v", name).stdout.decode("utf-8", "replace")
+        return next(line.split(None, 2)[2].strip() for line in out.splitlines() if line.split()[:1] == [name])
+
+    def temporary_log(self, bits):
+        """The log setup leaves in the temporary folder when it fails, Velorin-setup.log."""
+        temp = self.unix_path(bits, self.setting_of(bits, ENVIRONMENT, "TEMP"))
+        return os.path.join(temp, "Velorin-setup.log")
+
+    def test_a_full_drive_changes_nothing_and_after_freeing_space_setup_installs(self):
+        """A first install onto a drive that fills up in the middle of a file: the first file
+        of the program folder (README.txt, 7 KiB, on 4 KiB), the uninstaller (after README.txt and
+        LICENSE), or the picture unpacked into a temporary folder on the drive. Everything
+        written goes again, with exit code 3 and a log in the temporary folder naming the file;
+        freed, the same command installs, and its uninstall leaves nothing."""
+        cases = [("4k", "program", "README.txt"), ("64k", "program", "uninstall.exe"),
+                 ("1m", "temporary", "Screensaver.bmp")]
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            for size, drive_holds, failing in cases:
+                with self.subTest(prefix=bits, full_at=failing), self.small_drive(bits, size) as drive:
+                    self.clean(bits)
+                    program_folder = os.path.join(drive, "Velorin") if drive_holds == "program" else None
+                    args = ["/D=V:\\Velorin"] if program_folder else []
+                    temp = contextlib.nullcontext() if program_folder else self.temporary_folder(bits, "V:\\")
+                    state = self.state(bits, folder, programs, program_folder)
+                    with temp:
+                        log = self.temporary_log(bits)
+                        if os.path.exists(log):
+                            os.remove(log)
+                        self.assertEqual(self.setup(bits, setup_beside(package()), *args), EXIT_UNCHANGED)
+                        self.assertEqual(self.state(bits, folder, programs, program_folder), state)
+                        if program_folder:
+                            self.assertFalse(os.path.exists(program_folder), "the folder setup made stays")
+                            self.assertIn("V:\\Velorin\\" + failing + "\r\nIt has put back", decoded_log(log))
+                        self.remount(drive, "16m")
+                        self.install(bits, None, *args)
+                        self.assert_registered(bits, folder)
+                        self.uninstall_quietly(bits)
+                        self.assert_nothing_of_velorin(bits, folder, programs)
+
+    def test_a_setup_cut_off_at_any_step_is_finished_by_running_it_again(self):
+        """Setup killed as a file of its starts to appear (each of them, and the program folder
+        itself), or as it writes the entry and the setting after the last file: it leaves no
+        file but whole ones, and its record. Run again, the same command
+        finishes the install (the bundled picture taken for setup's, Velorin made the saver);
+        its uninstall then leaves nothing, and the temporary folder the kill left is gone."""
+        steps = [("saver", "Velorin.scr" + WRITING_SUFFIX), ("saver", "Screensaver.bmp" + WRITING_SUFFIX),
+                 ("programs", "Velorin"), ("program", "README.txt" + WRITING_SUFFIX),
+                 ("program", "LICENSE" + WRITING_SUFFIX), ("program", "uninstall.exe" + WRITING_SUFFIX),
+                 ("program", "uninstall.exe")]  # the last file placed: the entry and the setting follow
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            program_folder = self.program_folder(bits, programs)
+            for where, name in steps:
+                with self.subTest(prefix=bits, killed_at=name):
+                    path = os.path.join({"saver": folder, "programs": os.path.dirname(program_folder),
+                                         "program": program_folder}[where], name)
+                    temp = os.path.dirname(self.temporary_log(bits))
+                    in_temp = set(os.listdir(temp))
+                    # On a busy machine setup may get past the step before the kill lands: again.
+                    for _ in range(KILL_TRIES):
+                        self.clean(bits)
+                        if self.kill_setup_at(bits, path):
+                            break
+                        self.remove_what_a_late_kill_left(bits, folder, program_folder)
+                    else:
+                        self.fail("no kill landed at %s in %d tries" % (name, KILL_TRIES))
+                    record = self.entry(bits, RECORD_KEY)
+                    self.assertEqual(record.get("InstallLocation", "").lower(), windows_path_in_prefix(programs).lower(),
+                                     "no record of the install cut off: %s" % record)
+                    for name_there in os.listdir(folder):
+                        if name_there.lower() in ("velorin.scr", "screensaver.bmp"):
+                            self.assertEqual(digest(os.path.join(folder, name_there)),
+                                             digest(os.path.join(self.unpacked, name_there)), "a part of " + name_there)
+                    self.install(bits)
+                    self.assertEqual(sorted(set(os.listdir(temp)) - in_temp - {"Velorin-setup.log"}), [],
+                                     "the temporary folder of the setup cut off stays")
+                    self.assertEqual(read_bytes(os.path.join(folder, "Velorin.scr")), self.packaged("Velorin.scr"))
+                    self.assertEqual(sorted(os.listdir(program_folder)), ["LICENSE", "README.txt", "uninstall.exe"])
+                    self.assert_registered(bits, folder)
+                    self.uninstall_quietly(bits)
+                    self.assert_nothing_of_velorin(bits, folder, programs)
+
+    def remove_what_a_late_kill_left(self, bits, folder, program_folder):
+        for name in os.listdir(folder):
+            if name.endswith(WRITING_SUFFIX):
+                os.remove(os.path.join(folder, name))
+        shutil.rmtree(program_folder, ignore_errors=True)
+
+    def kill_setup_at(self, bits, path):
+        """Runs setup silently and kills it as `path` appears; whether the kill came while
+        setup was at work. When the folder of `path` is yet to be made, setup is stopped as
+        it appears, until a watch on it is set (a setup that got to `path` already is killed
+        at once: too late)."""
+        folder = os.path.dirname(path)
+        made_by_setup = not os.path.isdir(folder)
+        temp = os.path.dirname(self.temporary_log(bits))
+        in_temp = set(os.listdir(temp))
+        watches = [Appearing(os.path.dirname(folder) if made_by_setup else folder)]
+        process = subprocess.Popen(["wine", setup_beside(package()), "/S"], env=self.envs[bits],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        landed = False
+        try:
+            in_time = True
+            if made_by_setup and path != folder:
+                self.assertTrue(watches[0].wait_for(folder, SETUP_LIMIT), folder + " did not appear")
+                process.send_signal(signal.SIGSTOP)
+                self.assertTrue(wait_for(lambda: stopped(process.pid), SETUP_LIMIT, interval=0.01), "setup runs on")
+                placed = path[:-len(WRITING_SUFFIX)] if path.endswith(WRITING_SUFFIX) else path
+                in_time = not (os.path.exists(path) or os.path.exists(placed))
+                if in_time:
+                    watches.append(Appearing(folder))
+                    process.send_signal(signal.SIGCONT)
+            if in_time:
+                self.assertTrue(watches[-1].wait_for(path, SETUP_LIMIT), path + " did not appear")
+            process.send_signal(signal.SIGKILL)
+            landed = in_time and process.wait(SETUP_LIMIT) == -signal.SIGKILL and self.entry(bits, RECORD_KEY) != {}
+            return landed
+        finally:
+            if process.poll() is None:
+                process.kill()
+            process.wait(SETUP_LIMIT)
+            for watch in watches:
+                watch.close()
+            # A kill that came too late leaves the installer tool's temporary folder
+            # (nsNNNN.tmp), which the next try's record will not name: it goes here.
+            if not landed:
+                for name in set(os.listdir(temp)) - in_temp:
+                    if name.startswith("ns") and name.endswith(".tmp"):
+                        shutil.rmtree(os.path.join(temp, name))
+
+    def test_an_unusable_folder_is_refused(self):
+        """/D= a drive, relative, the Windows folder or one in it, an existing file: refused with
+        exit code 9 before anything changes (the installer tool would have taken the default
+        folder), with a log in the temporary folder."""
+        a_file = os.path.join(self.root, "a file")
+        write(a_file, b"the user's")
+        cases = ["C:\\", "V:", "Velorin", "..\\Programs\\Velorin", "C:\\windows", "C:\\Windows\\System32\\Velorin",
+                 windows_path(a_file)]
+        for bits, saver_folder, programs in self.rows(ROWS[:1]):
+            folder = self.saver_folder(bits, saver_folder)
+            self.clean(bits)
+            state = self.state(bits, folder, programs)
+            for name in cases:
+                with self.subTest(folder=name):
+                    log = self.temporary_log(bits)
+                    if os.path.exists(log):
+                        os.remove(log)
+                    self.assertEqual(self.setup(bits, setup_beside(package()), "/D=" + name, cwd=self.root),
+                                     EXIT_UNUSABLE_FOLDER)
+                    self.assertEqual(self.state(bits, folder, programs), state)
+                    self.assertEqual(read_bytes(a_file), b"the user's")
+                    self.assertIn("exit code %d" % EXIT_UNUSABLE_FOLDER, decoded_log(log))
+
+    def test_a_damaged_setup_program_is_refused_with_its_own_code(self):
+        damaged = os.path.join(self.root, "Velorin-setup.exe")
+        data = bytearray(read_bytes(setup_beside(package())))
+        data[len(data) // 2] ^= 0xFF
+        write(damaged, bytes(data))
+        for bits, saver_folder, programs in self.rows(ROWS[:1]):
+            folder = self.saver_folder(bits, saver_folder)
+            self.clean(bits)
+            state = self.state(bits, folder, programs)
+            self.assertEqual(self.setup(bits, damaged), EXIT_DAMAGED)
+            self.assertEqual(self.state(bits, folder, programs), state)
 
     def test_setup_writes_no_file_it_did_not_place(self):
         """A program folder that holds a README.txt or LICENSE of the user's is refused, with either
-        form of /D=; an empty or a new one is taken, quoted whole or not."""
+        form of /D=; an empty or a new one is taken, quoted whole or not, and the entry says
+        whether setup made it (only such a folder goes with Velorin)."""
         for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
             for quoted in (True, False):
@@ -328,9 +633,18 @@ class Setup(SetupRuns):
                     self.install(bits, None, *d_switch(fresh))
                     self.assertEqual(sorted(os.listdir(fresh)), ["LICENSE", "README.txt", "uninstall.exe"])
                     self.assertEqual(self.unix_path(bits, self.entry(bits)["InstallLocation"]), os.path.realpath(fresh))
+                    self.assertEqual(self.entry(bits)["MadeProgramFolder"], "0x1")
                     self.assertFalse(os.path.exists(self.program_folder(bits, programs)))
                     self.uninstall_quietly(bits)
                     self.assert_nothing_of_velorin(bits, folder, programs)
+                with self.subTest(prefix=bits, quoted=quoted, folder="an empty one of the user's"):
+                    self.clean(bits)
+                    empty = os.path.join(self.root, "Empty Documents %d %s" % (bits, quoted))
+                    os.makedirs(empty)
+                    self.install(bits, None, *d_switch(empty))
+                    self.assertEqual(sorted(os.listdir(empty)), ["LICENSE", "README.txt", "uninstall.exe"])
+                    self.assertEqual(self.entry(bits)["MadeProgramFolder"], "0x0", "the folder is taken for setup's")
+                    self.clean(bits)
 
     def test_an_uninstaller_elsewhere_removes_nothing(self):
         """A copy of uninstall.exe in Downloads, beside the user's own README.txt and LICENSE."""
@@ -382,12 +696,14 @@ class Setup(SetupRuns):
     def test_installing_again_keeps_the_users_choice_of_saver(self):
         for bits, saver_folder, programs in self.rows(ROWS):
             folder = self.saver_folder(bits, saver_folder)
-            for chosen in ("Velorin", "another saver", "(None)"):
+            for chosen in ("Velorin", "Velorin, turned off", "another saver", "(None)"):
                 with self.subTest(prefix=bits, chosen=chosen):
                     self.clean(bits)
                     self.install(bits)
                     velorin = self.assert_registered(bits, folder)
-                    if chosen == "another saver":
+                    if chosen == "Velorin, turned off":
+                        self.reg(bits, "add", DESKTOP, "/v", "ScreenSaveActive", "/d", "0", "/f")
+                    elif chosen == "another saver":
                         self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
                     elif chosen == "(None)":
                         self.reg(bits, "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
@@ -509,6 +825,36 @@ class SetupPages(SetupRuns):
         """Keys to the window that has the focus: the page, or a message box over it."""
         xdotool("key", "--delay", "50", *keys)
 
+    def start_setup(self, bits, cwd):
+        self.setup_process = subprocess.Popen(["wine", setup_beside(package())], cwd=cwd, env=self.envs[bits],
+                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL)
+        window = wait_for(lambda: xdotool("search", "--name", "^Velorin Setup$").split(), SHOWN_LIMIT)
+        self.assertTrue(window, "setup showed no window")
+        xdotool("windowactivate", "--sync", window[0])
+
+    def end_setup(self):
+        if self.setup_process.poll() is None:
+            self.setup_process.kill()
+        return self.setup_process.wait(SETUP_LIMIT)
+
+    def test_cancel_changes_nothing_and_says_so_in_its_exit_code(self):
+        bits, saver_folder, programs = self.rows(ROWS[:1])[0]
+        self.clean(bits)
+        folder = self.saver_folder(bits, saver_folder)
+        state = self.state(bits, folder, programs)
+        self.start_setup(bits, self.root)
+        try:
+            self.wait_for_text("FLASHING COLOURS")
+            self.press("Escape")
+            self.wait_for_text("Are you sure")
+            self.press("Return")
+            self.assertTrue(wait_for(lambda: self.setup_process.poll() is not None, SETUP_LIMIT), "setup stays")
+        finally:
+            code = self.end_setup()
+        self.assertEqual(code, EXIT_CANCELLED)
+        self.assertEqual(self.state(bits, folder, programs), state)
+
     def test_the_pages(self):
         bits, saver_folder, programs = self.rows(ROWS[:1])[0]
         self.clean(bits)
@@ -516,13 +862,8 @@ class SetupPages(SetupRuns):
         pictures = os.path.join(self.root, "Meine Bilder")
         os.makedirs(pictures)
         magick("-size", "800x600", "gradient:#d04010-#2060c0", os.path.join(pictures, "photo.jpg"))
-        self.setup_process = subprocess.Popen(["wine", setup_beside(package())], cwd=pictures, env=self.envs[bits],
-                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                              stderr=subprocess.DEVNULL)
+        self.start_setup(bits, pictures)
         try:
-            window = wait_for(lambda: xdotool("search", "--name", "^Velorin Setup$").split(), SHOWN_LIMIT)
-            self.assertTrue(window, "setup showed no window")
-            xdotool("windowactivate", "--sync", window[0])
             # The welcome page warns of the flashing colours.
             welcome = " ".join(self.wait_for_text("FLASHING COLOURS"))
             self.assertIn("photosensitive epilepsy", welcome)
@@ -552,8 +893,7 @@ class SetupPages(SetupRuns):
             self.assertIn("Installation Complete", self.texts())
             self.assertIn("&Next >", self.texts())
         finally:
-            self.setup_process.kill()
-            self.setup_process.wait(SETUP_LIMIT)
+            self.end_setup()
         width, height, _, pixel = bitmap_pixels(read_bytes(os.path.join(folder, "Screensaver.bmp")))
         self.assertEqual((width, height), SAVER_SIZE)
         self.assertEqual(pixel(0, 540), (0, 0, 0), "the box to fit was ticked")

@@ -33,6 +33,9 @@ class PictureOption(SetupRuns):
             ("spaces, then /FIT", ("/PICTURE=" + full["spaced"]).split(" ") + ["/FIT"], names["spaced"]),
         ]
         bits, saver_folder, programs = self.rows(ROWS)[0]
+        # A folder with a space comes quoted whole: the picture's name ends before it.
+        cases.append(("spaces, then /D= quoted whole",
+                      ["/PICTURE=" + full["spaced"], "/D=C:\\%s\\Velorin" % programs], names["spaced"]))
         folder = self.saver_folder(bits, saver_folder)
         for case, args, name in cases:
             with self.subTest(prefix=bits, case=case):
@@ -46,7 +49,7 @@ class PictureOption(SetupRuns):
                 self.assert_nothing_of_velorin(bits, folder, programs)
 
     def test_an_empty_value_or_a_switch_is_refused(self):
-        """Over an installed Velorin: each is refused with exit code 2, and nothing changes."""
+        """Over an installed Velorin: each is refused with the picture's exit code, and nothing changes."""
         cases = [["/PICTURE="], ["/PICTURE=", "/FIT"], ["/PICTURE=/fit"], ["/PICTURE=/FIT", "/S"],
                  ["/PICTURE=/D=C:\\Velorin"]]
         bits, saver_folder, programs = self.rows(ROWS)[0]

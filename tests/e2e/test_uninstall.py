@@ -86,6 +86,30 @@ class Uninstall(SetupRuns):
                     self.assertEqual(self.files_under(apps), before)
                     self.assert_nothing_of_velorin(bits, folder, programs)
 
+    def test_only_a_folder_setup_made_goes(self):
+        """Rows: a program folder that was there, empty, before setup (an empty Documents, say)
+        stays after the uninstall; one that setup made goes."""
+        for bits, saver_folder, programs in self.rows(ROWS):
+            folder = self.saver_folder(bits, saver_folder)
+            for there_before in (True, False):
+                with self.subTest(prefix=bits, there_before=there_before):
+                    self.clean(bits)
+                    program_folder = os.path.join(self.root, "Documents %d" % bits)
+                    shutil.rmtree(program_folder, ignore_errors=True)
+                    if there_before:
+                        os.makedirs(program_folder)
+                    self.install(bits, None, "/D=" + windows_path(program_folder))
+                    entry = self.entry(bits)
+                    self.assertEqual(entry.get("MadeProgramFolder"), "0x0" if there_before else "0x1")
+                    self.assertEqual(self.run_command_line(bits, entry["QuietUninstallString"]), 0)
+                    self.assertTrue(wait_for(lambda: not os.path.exists(os.path.join(program_folder, "uninstall.exe")),
+                                             SETUP_LIMIT), "uninstall.exe stays")
+                    self.wait_for_the_cleanup(bits)
+                    self.assertEqual(os.path.isdir(program_folder), there_before)
+                    if there_before:
+                        self.assertEqual(os.listdir(program_folder), [])
+                    self.assert_nothing_of_velorin(bits, folder, programs)
+
     def test_no_planted_program_runs(self):
         """A ping.bat or reg.bat (a standard user may write into C:\\Windows\\Temp, the temporary
         folder of SYSTEM, which deployment tools run the uninstall as) in the uninstaller's
