@@ -19,7 +19,7 @@ import unittest
 import zipfile
 
 from installed import DESKTOP, InPrefixes
-from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT
+from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
                              verify_signature, version)
 from saver import bmp24, probe_texts, run, wait_for, windows_path, xdotool

@@ -71,9 +71,9 @@ class ZipAndSetup(SetupRuns):
                 self.assertEqual(self.velorin_files(own), [])
                 # Setup's files and entry are as they were; the setting named the user's folder
                 # in between, and is cleared with it.
-                files, entry, _, _ = self.state(bits, folder, programs)
-                self.assertEqual((files, entry), state[:2])
-                self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", state[2], "/f")
+                files, entry, record, _, _ = self.state(bits, folder, programs)
+                self.assertEqual((files, entry, record), state[:3])
+                self.reg(bits, "add", DESKTOP, "/v", "SCRNSAVE.EXE", "/d", state[3], "/f")
                 self.reg(bits, "add", DESKTOP, "/v", "ScreenSaveActive", "/d", "1", "/f")
                 self.uninstall_quietly(bits)
                 self.assert_nothing_of_velorin(bits, folder, programs)
