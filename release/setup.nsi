@@ -742,6 +742,7 @@ Function CheckEverything
   ${ElseIf} $1 == 1
     ReadRegDWORD $MadeFolder HKLM "${UNINSTALL_KEY}" "${ENTRY_MADE_FOLDER}"
   ${ElseIfNot} ${FileExists} "$INSTDIR\*.*"
+  ${OrIf} ${HoldsOnlyOwnUninstaller} "$INSTDIR"
     StrCpy $MadeFolder 1
     StrCpy $MadeTop $INSTDIR
     ${Do}

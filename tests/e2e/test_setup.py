@@ -397,7 +397,7 @@ class Setup(SetupRuns):
                         self.install(bits, None, "/D=" + windows_path(removed))
                         shutil.rmtree(removed)
                         self.assertEqual(self.entry(bits)["UninstallString"],
-                                         '"%s\\uninstall.exe"' % windows_path(removed))
+                                         '"%s\\uninstall.exe" _?=%s' % (windows_path(removed), windows_path(removed)))
                     state = self.state(bits, folder, programs)
                     code = self.setup(bits, setup_beside(package()), "/PICTURE=" + windows_path(own),
                                       "/D=" + windows_path(unmakeable))
@@ -406,6 +406,7 @@ class Setup(SetupRuns):
                                   "no step failed")
                     self.assertEqual(self.state(bits, folder, programs), state)
                     self.assertFalse(os.path.exists(os.path.dirname(unmakeable)), "the folder setup made above stays")
+            self.clean(bits)  # the entry put back names a folder that is gone: no test after this one wants it
 
     @contextlib.contextmanager
     def small_drive(self, bits, size):
