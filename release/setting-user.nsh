@@ -188,7 +188,8 @@
 ; ("" for HKCU), with the saver's short path, as the system's own Install writes
 ; it. 1 when both values were written, else 0. Setup tells the running session
 ; itself (SystemParametersInfo) only for HKCU: that call changes the setting of
-; the user it runs as.
+; the user it runs as. ReadSettingOf and PutBackSettingOf keep what it replaces
+; and put it back when a later step fails.
 !macro WriteSettingOf un
   Function ${un}WriteSettingOf
     Exch $0
