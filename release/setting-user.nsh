@@ -67,14 +67,13 @@
     Exch $0
   FunctionEnd
 
-  ; The SID of the user signed in to this process's session, the one at its
-  ; desktop, or "" when there is none (the services' session).
-  Function ${un}SessionUserSid
+  ; The name ("DOMAIN\user") of the user signed in to this process's session,
+  ; the one at its desktop, or "" when there is none (the services' session).
+  Function ${un}SessionUserName
     Push $0
     Push $1
     Push $2
-    Push $3
-    StrCpy $3 ""
+    StrCpy $1 ""
     System::Call 'wtsapi32::WTSQuerySessionInformationW(p 0, i ${WTS_CURRENT_SESSION}, i ${WTS_USER_NAME}, *p .r0, *i .r1) i .r2'
     ${If} $2 != 0
       System::Call 'kernel32::lstrcpynW(w .r1, p r0, i ${NSIS_MAX_STRLEN})'
@@ -84,22 +83,41 @@
         System::Call 'kernel32::lstrcpynW(w .r2, p r0, i ${NSIS_MAX_STRLEN})'
         System::Call 'wtsapi32::WTSFreeMemory(p r0)'
         ${If} $2 != ""
+        ${AndIf} $1 != ""
           StrCpy $1 "$2\$1"
         ${EndIf}
       ${EndIf}
-      ${If} $1 != ""
-        System::Alloc 256
-        Pop $0
-        System::Call 'advapi32::LookupAccountNameW(p 0, w r1, p r0, *i 256, w .r2, *i ${NSIS_MAX_STRLEN}, *i .r1) i .r2'
+    ${Else}
+      StrCpy $1 ""
+    ${EndIf}
+    StrCpy $0 $1
+    Pop $2
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  ; The SID of the user signed in to this process's session, or "" when there
+  ; is none.
+  Function ${un}SessionUserSid
+    Push $0
+    Push $1
+    Push $2
+    Push $3
+    StrCpy $3 ""
+    Call ${un}SessionUserName
+    Pop $1
+    ${If} $1 != ""
+      System::Alloc 256
+      Pop $0
+      System::Call 'advapi32::LookupAccountNameW(p 0, w r1, p r0, *i 256, w .r2, *i ${NSIS_MAX_STRLEN}, *i .r1) i .r2'
+      ${If} $2 != 0
+        System::Call 'advapi32::ConvertSidToStringSidW(p r0, *p .r1) i .r2'
         ${If} $2 != 0
-          System::Call 'advapi32::ConvertSidToStringSidW(p r0, *p .r1) i .r2'
-          ${If} $2 != 0
-            System::Call 'kernel32::lstrcpynW(w .r3, p r1, i ${NSIS_MAX_STRLEN})'
-            System::Call 'kernel32::LocalFree(p r1)'
-          ${EndIf}
+          System::Call 'kernel32::lstrcpynW(w .r3, p r1, i ${NSIS_MAX_STRLEN})'
+          System::Call 'kernel32::LocalFree(p r1)'
         ${EndIf}
-        System::Free $0
       ${EndIf}
+      System::Free $0
     ${EndIf}
     StrCpy $0 $3
     Pop $3
@@ -170,7 +188,8 @@
 ; ("" for HKCU), with the saver's short path, as the system's own Install writes
 ; it. 1 when both values were written, else 0. Setup tells the running session
 ; itself (SystemParametersInfo) only for HKCU: that call changes the setting of
-; the user it runs as.
+; the user it runs as. ReadSettingOf and PutBackSettingOf keep what it replaces
+; and put it back when a later step fails.
 !macro WriteSettingOf un
   Function ${un}WriteSettingOf
     Exch $0
@@ -193,5 +212,43 @@
     ${EndIf}
     Pop $1
     Exch $0
+  FunctionEnd
+
+  ; A value of a user's setting, kept before setup writes it: push the user's
+  ; SID ("" for HKCU), then the value's name. "" when it is not set.
+  Function ${un}ReadSettingOf
+    Exch $0 ; the value's name
+    Exch
+    Exch $1 ; the SID
+    ${If} $1 == ""
+      ReadRegStr $0 HKCU "${DESKTOP_KEY}" $0
+    ${Else}
+      ReadRegStr $0 HKU "$1\${DESKTOP_KEY}" $0
+    ${EndIf}
+    Pop $1
+    Exch $0
+  FunctionEnd
+
+  ; Puts a value of a user's setting back as it was: push the user's SID ("" for
+  ; HKCU), the value's name, then what it held ("": it was not set, and goes).
+  Function ${un}PutBackSettingOf
+    Exch $0 ; what it held
+    Exch
+    Exch $1 ; the value's name
+    Exch 2
+    Exch $2 ; the SID
+    ${If} $2 == ""
+    ${AndIf} $0 == ""
+      DeleteRegValue HKCU "${DESKTOP_KEY}" $1
+    ${ElseIf} $2 == ""
+      WriteRegStr HKCU "${DESKTOP_KEY}" $1 $0
+    ${ElseIf} $0 == ""
+      DeleteRegValue HKU "$2\${DESKTOP_KEY}" $1
+    ${Else}
+      WriteRegStr HKU "$2\${DESKTOP_KEY}" $1 $0
+    ${EndIf}
+    Pop $2
+    Pop $0
+    Pop $1
   FunctionEnd
 !macroend

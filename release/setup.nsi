@@ -88,6 +88,8 @@ Var FitBox
 Var StartDir    ; the folder setup started in: a picture's relative name is taken from there
 Var Installed   ; the version of the installed Velorin, or empty
 Var MakeTheSaver ; 1: Velorin becomes the saver (a first install); else the setting stays
+Var SettingFor  ; whose setting: "" this process's (HKCU), a SID the signed-in user's, "?" no one's
+Var FinishText  ; what the Finish page says instead of its own text, or empty
 Var PicturePlan ; own (copy $Picture), bundled (place the bundled one) or keep
 Var PictureRecord ; the fingerprint of the picture setup placed, "-" for the user's own
 Var Before      ; $PLUGINSDIR\before: what was there, to put back when a step fails
@@ -116,6 +118,8 @@ Page custom PicturePage PicturePageLeave
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "$(OpenSettings)"
 !define MUI_FINISHPAGE_RUN_FUNCTION OpenSettings
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !define MUI_UNFINISHPAGE_NOAUTOCLOSE
@@ -281,7 +285,9 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 !include "${__FILEDIR__}\setting-user.nsh"
 !insertmacro IsVelorinPath ""
 !insertmacro IsVelorinPath "un."
+!insertmacro SettingUser ""
 !insertmacro SettingUser "un."
+!insertmacro WriteSettingOf ""
 
 !include "${__FILEDIR__}\same-bytes.nsh"
 !include "${__FILEDIR__}\own-uninstaller.nsh"
@@ -795,6 +801,18 @@ Function CheckEverything
     ${EndIf}
   ${EndIf}
   ${Log} "Picture: $PicturePlan; setup makes the folder: $MadeFolder; Velorin becomes the saver: $MakeTheSaver."
+
+  ; Elevated over the shoulder, setup runs as another user than the one signed
+  ; in: their setting is HKU\SID, and where no one can be told, no one's.
+  Call SettingUser
+  Pop $SettingFor
+  ${If} $SettingFor == ""
+    ${Log} "The screen-saver setting is that of the user setup runs as."
+  ${ElseIf} $SettingFor == "?"
+    ${Log} "Setup cannot tell which user is signed in: it changes no screen-saver setting."
+  ${Else}
+    ${Log} "Setup runs as another user than the one signed in: the screen-saver setting is theirs, HKU\$SettingFor."
+  ${EndIf}
 FunctionEnd
 
 ; Each file setup places, whole, in $Staged: from here it is only copied.
@@ -908,8 +926,16 @@ Function KeepWhatIsThere
   RMDir /r "$Before"
   CreateDirectory "$Before"
   !insertmacro ChangedFiles KeepFile
-  ReadRegStr $SaverBefore HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
-  ReadRegStr $ActiveBefore HKCU "${DESKTOP_KEY}" "ScreenSaveActive"
+  ${If} $SettingFor != "?"
+    Push $SettingFor
+    Push "SCRNSAVE.EXE"
+    Call ReadSettingOf
+    Pop $SaverBefore
+    Push $SettingFor
+    Push "ScreenSaveActive"
+    Call ReadSettingOf
+    Pop $ActiveBefore
+  ${EndIf}
 FunctionEnd
 
 ; The record of the install in progress, before the first change: where it
@@ -957,11 +983,10 @@ FunctionEnd
 !macroend
 
 !macro PutBackSetting NAME VALUE
-  ${If} ${VALUE} == ""
-    DeleteRegValue HKCU "${DESKTOP_KEY}" "${NAME}"
-  ${Else}
-    WriteRegStr HKCU "${DESKTOP_KEY}" "${NAME}" "${VALUE}"
-  ${EndIf}
+  Push $SettingFor
+  Push "${NAME}"
+  Push "${VALUE}"
+  Call PutBackSettingOf
 !macroend
 
 ; Places a file whole from $Staged; when it cannot, what was there goes back.
@@ -1069,13 +1094,16 @@ Function PutBack
     !insertmacro CopyKey "${ENTRY_BEFORE_KEY}" "${UNINSTALL_KEY}"
   ${EndIf}
   ${If} $MakeTheSaver == 1
+  ${AndIf} $SettingFor != "?"
     !insertmacro PutBackSetting "SCRNSAVE.EXE" $SaverBefore
     !insertmacro PutBackSetting "ScreenSaveActive" $ActiveBefore
     StrCpy $0 0
     ${If} $ActiveBefore == 1
       StrCpy $0 1
     ${EndIf}
-    System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i r0, p 0, i ${SPIF_UPDATE_AND_SEND})'
+    ${If} $SettingFor == ""
+      System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i r0, p 0, i ${SPIF_UPDATE_AND_SEND})'
+    ${EndIf}
   ${EndIf}
   ${If} $Recorded == 1
     DeleteRegKey HKLM "${ENTRY_BEFORE_KEY}"
@@ -1118,17 +1146,42 @@ Function InstallSetting
     ${Log} "$(SettingKept)"
     Return
   ${EndIf}
+  ${If} $SettingFor == "?"
+    ${Log} "$(SettingNotSet)"
+    StrCpy $FinishText "$(SettingNotSet)"
+    Return
+  ${EndIf}
   ; The setting holds the saver's short path, as the system's own Install writes it.
   GetFullPathName /SHORT $0 "$SaverDir\Velorin.scr"
   ${Log} "Making $0 the screen saver."
-  ClearErrors
-  WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$0"
-  WriteRegStr HKCU "${DESKTOP_KEY}" "ScreenSaveActive" "1"
-  ${If} ${Errors}
+  Push $SettingFor
+  Call WriteSettingOf
+  Pop $0
+  ${If} $0 != 1
     !insertmacro StepFailed "$(CannotWriteSetting)"
   ${EndIf}
-  ; Tells the running session at once: no need to sign out.
-  System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, i ${SPIF_UPDATE_AND_SEND})'
+  ${If} $SettingFor == ""
+    ; Tells the running session at once: no need to sign out.
+    System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, i ${SPIF_UPDATE_AND_SEND})'
+  ${Else}
+    ; That call would change the setting of the user setup runs as.
+    Call SessionUserName
+    Pop $0
+    ${Log} "$(SettingOfSignedIn)"
+    StrCpy $FinishText "$(SettingOfSignedIn)"
+  ${EndIf}
+FunctionEnd
+
+; What the Finish page says about another user's setting. Its settings would
+; open as the user setup runs as: not offered then.
+Function FinishPageShow
+  ${If} $FinishText != ""
+    ${NSD_SetText} $mui.FinishPage.Text $FinishText
+  ${EndIf}
+  ${If} $SettingFor != ""
+    ${NSD_Uncheck} $mui.FinishPage.Run
+    ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+  ${EndIf}
 FunctionEnd
 
 ; Programs setup starts work in the system folder, which no standard user can write.

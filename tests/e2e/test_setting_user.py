@@ -1,7 +1,8 @@
-"""Whose screen-saver setting setup's uninstaller clears: its own (HKCU), and that of the user
-signed in to its session when it runs as another user, elevated over the shoulder. Wine has one user
-and no such elevation, so the decision is run on its parts (tests/e2e/nsis/setting_user.nsi):
-reading the users, the decision from given users, and clearing a given user's setting."""
+"""Whose screen-saver setting setup writes and its uninstaller clears: its own (HKCU), or that of
+the user signed in to its session when it runs as another user, elevated over the shoulder. Wine has
+one user and no such elevation, so the decision is run on its parts (tests/e2e/nsis/setting_user.nsi):
+reading the users, the decision from given users, and writing, keeping, putting back and clearing a
+given user's setting."""
 import os
 import subprocess
 import unittest
@@ -15,6 +16,7 @@ STANDARD_USER = "S-1-5-21-1004336348-1177238915-682003330-1001"
 ADMINISTRATOR = "S-1-5-21-1004336348-1177238915-682003330-500"
 SYSTEM = "S-1-5-18"
 OTHER_SAVER = r"C:\windows\system32\Other Saver.scr"
+SAVER_FOLDER = r"C:\windows\system32"
 
 
 class SettingUser(InPrefixes):
@@ -33,6 +35,11 @@ class SettingUser(InPrefixes):
         with open(result_file, encoding="utf-8", errors="replace") as f:
             lines = f.read().splitlines()
         return dict(line.split("=", 1) for line in lines if "=" in line)
+
+    def values(self, bits, key):
+        """The values under a registry key, by name."""
+        out = self.reg(bits, "query", key).stdout.decode("utf-8", "replace")
+        return {p[0]: p[2] for p in (line.split(None, 2) for line in out.splitlines()) if len(p) == 3}
 
     def test_one_user_changes_their_own_setting(self):
         """Under Wine the session's user is this process's: HKCU is theirs."""
@@ -103,6 +110,52 @@ class SettingUser(InPrefixes):
                 finally:
                     self.reg(bits, "delete", "HKU\\" + STANDARD_USER, "/f")
                     self.reg(bits, "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
+
+    def test_setup_puts_back_the_setting_it_kept_where_it_wrote_it(self):
+        """Setup's steps on a setting: keep both values, write Velorin, then (a later step failed) put
+        back what was kept, each in the place the user's setting is, the other user's left alone.
+        Rows: (whose setting, SID or "" for HKCU; the saver named before, None: not set)."""
+        sid_key = "HKU\\%s\\Control Panel\\Desktop" % STANDARD_USER
+        held_saver = SAVER_FOLDER + r"\Other.scr"  # no space: a /HELD= value of the harness
+        cases = [(STANDARD_USER, held_saver), (STANDARD_USER, None), ("", held_saver), ("", None)]
+        for bits in self.prefixes:
+            active = self.setting(bits, "ScreenSaveActive")
+            for sid, before in cases:
+                with self.subTest(prefix=bits, sid=sid, before=before):
+                    key, other_key = (sid_key, DESKTOP) if sid else (DESKTOP, sid_key)
+                    self.reg(bits, "add", sid_key, "/v", "Wallpaper", "/d", "", "/f")  # the user's hive, signed in
+                    for k in (key, other_key):
+                        self.reg(bits, "delete", k, "/v", "SCRNSAVE.EXE", "/f")
+                        self.reg(bits, "delete", k, "/v", "ScreenSaveActive", "/f")
+                    self.reg(bits, "add", other_key, "/v", "SCRNSAVE.EXE", "/d", OTHER_SAVER, "/f")
+                    if before:
+                        self.reg(bits, "add", key, "/v", "SCRNSAVE.EXE", "/d", before, "/f")
+                        self.reg(bits, "add", key, "/v", "ScreenSaveActive", "/d", "0", "/f")
+                    try:
+                        kept = {name: self.run_harness(bits, "read", "/SID=" + sid, "/NAME=" + name)["held"]
+                                for name in ("SCRNSAVE.EXE", "ScreenSaveActive")}
+                        self.assertEqual(kept, {"SCRNSAVE.EXE": before or "", "ScreenSaveActive": "0" if before else ""})
+                        self.assertEqual(self.run_harness(bits, "write", "/SID=" + sid, "/SAVERDIR=" + SAVER_FOLDER)["written"],
+                                         "1")
+                        self.assertEqual(self.values(bits, key)["SCRNSAVE.EXE"].lower(),
+                                         SAVER_FOLDER.lower() + r"\velorin.scr")
+                        for name, held in kept.items():
+                            self.run_harness(bits, "putback", "/SID=" + sid, "/NAME=" + name, "/HELD=" + held)
+                        values = self.values(bits, key)
+                        if before:
+                            self.assertEqual((values.get("SCRNSAVE.EXE"), values.get("ScreenSaveActive")), (before, "0"))
+                        else:
+                            self.assertNotIn("SCRNSAVE.EXE", values)
+                            self.assertNotIn("ScreenSaveActive", values)
+                        self.assertEqual(self.values(bits, other_key).get("SCRNSAVE.EXE"), OTHER_SAVER)
+                        self.assertNotIn("ScreenSaveActive", self.values(bits, other_key))
+                    finally:
+                        self.reg(bits, "delete", "HKU\\" + STANDARD_USER, "/f")
+                        self.reg(bits, "delete", DESKTOP, "/v", "SCRNSAVE.EXE", "/f")
+                        if active is None:
+                            self.reg(bits, "delete", DESKTOP, "/v", "ScreenSaveActive", "/f")
+                        else:
+                            self.reg(bits, "add", DESKTOP, "/v", "ScreenSaveActive", "/d", active, "/f")
 
 
 if __name__ == "__main__":

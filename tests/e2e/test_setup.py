@@ -255,6 +255,7 @@ class Setup(SetupRuns):
                     self.assertIn(("Writing C:\\windows\\%s\\%s" % (saver_folder, name)).lower(), steps)
                 for name in ("README.txt", "LICENSE", "uninstall.exe"):
                     self.assertIn(("Writing %s\\%s" % (install_location, name)).lower(), steps)
+                self.assertIn("the screen-saver setting is that of the user setup runs as.", steps)
                 self.assertEqual(steps[-1], ("Velorin %s is installed." % version()).lower())
                 self.assert_shows_the_picture(bits, registered)
 

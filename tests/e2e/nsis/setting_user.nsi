@@ -5,6 +5,8 @@
 ;   FILE decide /OUT=RESULT /OWN=SID /SESSION=SID
 ;   FILE clear /OUT=RESULT /SID=SID /SAVERDIR=FOLDER   (/SID= empty: HKCU)
 ;   FILE write /OUT=RESULT /SID=SID /SAVERDIR=FOLDER
+;   FILE read /OUT=RESULT /SID=SID /NAME=VALUE           as setup keeps it
+;   FILE putback /OUT=RESULT /SID=SID /NAME=VALUE /HELD=TEXT   (/HELD= empty: not set)
 ; Each writes its result into RESULT, one "name=value" a line.
 Unicode true
 SilentInstall silent
@@ -64,6 +66,23 @@ Section
     Call WriteSettingOf
     Pop $3
     FileWrite $R2 "written=$3$\r$\n"
+  ${ElseIf} $0 == "read "
+    !insertmacro Option SID $1
+    !insertmacro Option NAME $2
+    Push $1
+    Push $2
+    Call ReadSettingOf
+    Pop $3
+    FileWrite $R2 "held=$3$\r$\n"
+  ${ElseIf} $0 == "putba"
+    !insertmacro Option SID $1
+    !insertmacro Option NAME $2
+    !insertmacro Option HELD $3
+    Push $1
+    Push $2
+    Push $3
+    Call PutBackSettingOf
+    FileWrite $R2 "put_back=1$\r$\n"
   ${EndIf}
   FileClose $R2
 SectionEnd
