@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -128,7 +129,17 @@ class InPrefixes(unittest.TestCase):
         """Starts the saver as the system would from the setting, from a folder without a picture."""
         self.saver = subprocess.Popen(["wine", registered, "/s"], cwd=self.elsewhere, env=self.envs[bits],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.assertIsNotNone(wait_for(saver_window, SHOWN_LIMIT), "no saver window appeared")
+        self.saver_started = time.monotonic()
+        self.assertIsNotNone(wait_for(saver_window, SHOWN_LIMIT), "no saver window appeared: %s" % self.saver_state())
+
+    def saver_state(self):
+        """What the started saver is doing, for a failure's message."""
+        window = saver_window()
+        shown = "its window %s shows" % window if window else "no saver window shows"
+        code = self.saver.poll()
+        if code is None:
+            return "the saver runs (%.1f s since its start); %s" % (time.monotonic() - self.saver_started, shown)
+        return "the saver has ended with exit code %d; %s" % (code, shown)
 
     def stop_saver(self):
         self.saver.kill()
@@ -146,7 +157,8 @@ class InPrefixes(unittest.TestCase):
             seen.append(frame_steps(picture_ppm, screenshot()))
             return isinstance(seen[-1], int)
         wait_for(frame_shown, FRAME_LIMIT)
-        self.assertIsInstance(seen[-1], int, "the screen shows no frame of the picture: %s" % seen[-1])
+        self.assertIsInstance(seen[-1], int, "the screen shows no frame of the picture: %s; %s"
+                              % (seen[-1], self.saver_state()))
         self.stop_saver()
 
     def assert_nothing_of_velorin(self, bits, folder, kept=()):
