@@ -12,7 +12,7 @@ import zipfile
 import wine_prefix
 from limits import FRAME_LIMIT, GONE_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT
 from release_package import package, read_bytes
-from saver import file_as_ppm, frame_steps, saver_window, screenshot, wait_for
+from saver import file_as_ppm, frame_steps, process_state, saver_window, screenshot, wait_for
 
 DESKTOP = r"HKCU\Control Panel\Desktop"
 # Spaces, parentheses, & and ! (which delayed expansion would eat) and letters beyond ASCII.
@@ -133,13 +133,7 @@ class InPrefixes(unittest.TestCase):
         self.assertIsNotNone(wait_for(saver_window, SHOWN_LIMIT), "no saver window appeared: %s" % self.saver_state())
 
     def saver_state(self):
-        """What the started saver is doing, for a failure's message."""
-        window = saver_window()
-        shown = "its window %s shows" % window if window else "no saver window shows"
-        code = self.saver.poll()
-        if code is None:
-            return "the saver runs (%.1f s since its start); %s" % (time.monotonic() - self.saver_started, shown)
-        return "the saver has ended with exit code %d; %s" % (code, shown)
+        return process_state(self.saver, self.saver_started)
 
     def stop_saver(self):
         self.saver.kill()

@@ -156,6 +156,19 @@ def saver_window():
     return ids[0] if ids else None
 
 
+def process_state(process, started, ended=None):
+    """What a saver's process is doing, for a failure's message: whether it still
+    runs or when it ended and how, and whether its window shows. `started` and
+    `ended` are time.monotonic() readings; an end not seen yet counts as now."""
+    window = saver_window()
+    shown = "its window %s shows" % window if window else "no saver window shows"
+    code = process.poll()
+    if code is None:
+        return "the saver runs (%.2f s since its start); %s" % (time.monotonic() - started, shown)
+    ended = ended if ended is not None else time.monotonic()
+    return "the saver ended %.2f s after its start with exit code %d; %s" % (ended - started, code, shown)
+
+
 def window_geometry(window):
     out = xdotool("getwindowgeometry", "--shell", window)
     values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
@@ -316,15 +329,7 @@ class Saver:
         threading.Thread(target=watch, args=(self.process,), daemon=True).start()
 
     def state(self):
-        """What the saver's process is doing, for a failure's message: whether it
-        still runs or when it ended and how, and whether its window shows."""
-        window = saver_window()
-        shown = "its window %s shows" % window if window else "no saver window shows"
-        code = self.process.poll()
-        if code is None:
-            return "the saver runs (%.2f s since its start); %s" % (time.monotonic() - self.started, shown)
-        ended = self.ended if self.ended is not None else time.monotonic()
-        return "the saver ended %.2f s after its start with exit code %d; %s" % (ended - self.started, code, shown)
+        return process_state(self.process, self.started, self.ended)
 
     def wait_shown(self, timeout=SHOWN_LIMIT):
         """The saver's window once it shows; a failure saying what the process did if it never does."""
