@@ -438,8 +438,8 @@ class MakePicture(unittest.TestCase):
         jpeg = os.path.join(folder, "holiday.jpg")
         magick(self.photo, "-quality", 90, jpeg)
         os.link(picture, os.path.join(folder, "linked.bmp"))
-        short = run(["wine", "cmd", "/d", "/c", "for %I in (" + windows_path(picture) + ") do @echo %~sI"],
-                    WINE_COMMAND_LIMIT).stdout.decode().strip()
+        # Wine's own tool asks GetShortPathNameW, and prints in UTF-8 whatever the folder's name.
+        short = run(["wine", "winepath", "-s", windows_path(picture)], WINE_COMMAND_LIMIT).stdout.decode().strip()
         self.assertRegex(short, r"~", "no short name to try")
         cases = [
             ("the same name", [windows_path(picture), windows_path(picture)], "is the picture itself"),

@@ -14,6 +14,7 @@ RequestExecutionLevel user
 OutFile "${OUTFILE}"
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WordFunc.nsh
 !define DESKTOP_KEY "Control Panel\Desktop"
 Var SaverDir
 !include "${RELEASE}\setting-user.nsh"
@@ -22,6 +23,9 @@ Var SaverDir
 !insertmacro WriteSettingOf ""
 
 !macro Option NAME VAR
+  ; Quoted whole, as Wine quotes an argument holding a space, "/NAME=VALUE" is taken
+  ; as /NAME="VALUE", as setup takes its /LOG=.
+  ${WordReplace} $R0 '"/${NAME}=' '/${NAME}="' "+" $R0
   ClearErrors
   ${GetOptions} $R0 "/${NAME}=" ${VAR}
   ${If} ${Errors}
