@@ -552,11 +552,15 @@ class Setup(SetupRuns):
                 process.send_signal(signal.SIGSTOP)
                 self.assertTrue(wait_for(lambda: stopped(process.pid), SETUP_LIMIT, interval=0.01), "setup runs on")
                 placed = path[:-len(WRITING_SUFFIX)] if path.endswith(WRITING_SUFFIX) else path
-                in_time = not (os.path.exists(path) or os.path.exists(placed))
-                if in_time:
+                # Setup writes the first file into a folder it made a moment after making it:
+                # stopped while that file is still being written, it is at the step already.
+                writing = path != placed and os.path.exists(path) and not os.path.exists(placed)
+                in_time = writing or not (os.path.exists(path) or os.path.exists(placed))
+                if in_time and not writing:
                     watches.append(Appearing(folder))
                     process.send_signal(signal.SIGCONT)
-            if in_time:
+                    self.assertTrue(watches[-1].wait_for(path, SETUP_LIMIT), path + " did not appear")
+            else:
                 self.assertTrue(watches[-1].wait_for(path, SETUP_LIMIT), path + " did not appear")
             process.send_signal(signal.SIGKILL)
             landed = in_time and process.wait(SETUP_LIMIT) == -signal.SIGKILL and self.entry(bits, RECORD_KEY) != {}
