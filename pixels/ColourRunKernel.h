@@ -13,10 +13,11 @@ template <class Fill>
 inline void WriteColourRunsWith(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
                                 size_t count, Fill fill) {
     uint32_t* const outEnd = out + count;
-    size_t r = 0;
-    for (; r < runCount && outEnd - out >= ptrdiff_t(kLongestRun); ++r) {
-        fill(out, colours[runs[r].entry]);
-        out += runs[r].length;
+    const ColourRun* run = runs;
+    // While a fill fits there are runs left: the lengths left add up to the pixels left.
+    for (; outEnd - out >= ptrdiff_t(kLongestRun); ++run) {
+        fill(out, colours[run->entry]);
+        out += run->length;
     }
-    for (; r < runCount; ++r) out = std::fill_n(out, runs[r].length, colours[runs[r].entry]);
+    for (; run != runs + runCount; ++run) out = std::fill_n(out, run->length, colours[run->entry]);
 }
