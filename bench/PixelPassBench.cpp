@@ -290,14 +290,8 @@ void ReportColourWrites(const char* name, const Picture& file, int copies) {
     std::map<uint32_t, uint32_t> numbers;
     for (size_t i = 0; i < one; ++i) numbers.emplace(pixels[i], 0);
     for (auto& [colour, number] : numbers) number = uint32_t(colours.size()), colours.push_back(colour);
-    std::vector<ColourRun> runs;
-    for (size_t i = 0; i < count; ++i) {
-        index[i] = i < one ? numbers[pixels[i]] : index[i - one];
-        if (i > 0 && index[i] == index[i - 1])
-            ++runs.back().length;
-        else
-            runs.push_back({index[i], 1});
-    }
+    for (size_t i = 0; i < count; ++i) index[i] = i < one ? numbers[pixels[i]] : index[i - one];
+    const std::vector<ColourRun> runs = ColourRunsOf(index.data(), count);
     const std::vector<uint16_t> index16(index.begin(), index.end());
     std::vector<uint32_t> out(count);
     const size_t bytes = count * 4;
@@ -309,8 +303,8 @@ void ReportColourWrites(const char* name, const Picture& file, int copies) {
         return Median(times);
     };
     const double memcpyTime = median([&] { std::memcpy(out.data(), pixels.data(), bytes); });
-    std::printf("== colour writes, %s, %.0f MiB: %zu colours, %zu runs (%.1f pixels a run)\n", name,
-                bytes / 1048576.0, colours.size(), runs.size(), double(count) / double(runs.size()));
+    std::printf("== colour writes, %s, %.0f MiB: %zu colours, %zu runs of at most %u pixels (%.1f pixels a run)\n",
+                name, bytes / 1048576.0, colours.size(), runs.size(), kLongestRun, double(count) / double(runs.size()));
     std::printf("memcpy of the pixels             %8.2f ms\n", memcpyTime);
     struct Candidate {
         const char* name;

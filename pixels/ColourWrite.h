@@ -14,9 +14,10 @@ using ColourWrite = void (*)(const uint32_t* index, const uint32_t* colours, uin
 void WriteColoursPlain(const uint32_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 void WriteColours16Plain(const uint16_t* index, const uint32_t* colours, uint32_t* out, size_t count);
 
-// Sixteen pixels a run, in four stores.
+// Runs of at most kLongestRun pixels (as ColourRunsOf makes them): each a
+// fill of sixteen pixels, in four stores.
 void WriteColourRuns(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out, size_t count);
-// Thirty-two pixels a run, in four stores; only where the processor has AVX2.
+// The same in two stores; only where the processor has AVX2.
 void WriteColourRunsAvx2(const ColourRun* runs, size_t runCount, const uint32_t* colours, uint32_t* out,
                          size_t count);
 

@@ -13,7 +13,8 @@ const uint32_t* Words(const uint8_t* pixels) { return reinterpret_cast<const uin
 constexpr size_t kPieceLimit = 2048;
 
 // Runs pay where they are at least this long on average (a picture of flat
-// areas); a 16-bit number a pixel where the entries allow it, else a 32-bit one.
+// areas), and then take no more than a 16-bit number a pixel; a 16-bit number
+// a pixel where the entries allow it, else a 32-bit one.
 constexpr size_t kShortestRuns = 4;
 constexpr size_t kMostEntries16 = size_t(1) << 16;
 
@@ -153,18 +154,10 @@ void TFrameColours::NumberSome(const uint8_t* pixels) {
 }
 
 void TFrameColours::ChooseWrite() {
-    size_t runs = index_.empty() ? 0 : 1;
-    for (size_t i = 1; i < index_.size(); ++i) runs += index_[i] != index_[i - 1];
     const size_t entries = palette_.size() * alphas_.size();
-    const bool runsPay = runs * kShortestRuns <= index_.size();
+    const bool runsPay = CountColourRuns(index_.data(), index_.size()) * kShortestRuns <= index_.size();
     if ((write_ == Write::Cheapest || write_ == Write::Runs) && runsPay) {
-        runs_.reserve(runs);
-        for (size_t i = 0; i < index_.size(); ++i) {
-            if (i > 0 && index_[i] == index_[i - 1])
-                ++runs_.back().length;
-            else
-                runs_.push_back({index_[i], 1});
-        }
+        runs_ = ColourRunsOf(index_.data(), index_.size());
         Release(index_);
     } else if (write_ != Write::Numbers32 && entries <= kMostEntries16) {
         index16_.assign(index_.begin(), index_.end());

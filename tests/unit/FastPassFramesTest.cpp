@@ -294,17 +294,17 @@ TEST(FastPassFrames, EachColourWriteWritesEveryPixelAndNoneBeyond) {
     for (size_t count : {1023, 4097, 65537}) counts.push_back(count);
     const bool avx2 = __builtin_cpu_supports("avx2");
     for (size_t count : counts) {
-        // Runs shorter and longer than each store and each unconditional fill (up to 32 pixels).
+        // Stretches of one entry shorter and longer than each store, each fill
+        // (16 pixels) and a few fills, made into runs as a frame makes them.
         constexpr uint32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 1, 1, 40, 63, 65};
         std::vector<uint32_t> index, expected;
-        std::vector<ColourRun> runs;
-        for (uint32_t run = 0; index.size() < count; ++run) {
-            const uint32_t entry = run % uint32_t(colours.size());
-            const uint32_t length = std::min(kLengths[run % std::size(kLengths)], uint32_t(count - index.size()));
-            runs.push_back({entry, length});
+        for (uint32_t stretch = 0; index.size() < count; ++stretch) {
+            const uint32_t entry = stretch % uint32_t(colours.size());
+            const uint32_t length = std::min(kLengths[stretch % std::size(kLengths)], uint32_t(count - index.size()));
             index.insert(index.end(), length, entry);
             expected.insert(expected.end(), length, colours[entry]);
         }
+        const std::vector<ColourRun> runs = ColourRunsOf(index.data(), count);
         const std::vector<uint16_t> index16(index.begin(), index.end());
         const struct {
             const char* name;
