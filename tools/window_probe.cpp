@@ -17,7 +17,8 @@
 //   window_probe.exe hide
 //       Hides the saver's window (ShowWindow SW_HIDE).
 //   window_probe.exe saver
-//       The saver window: visible, parent and its rectangle in screen coordinates.
+//       The saver window: visible, parent and its rectangle in screen coordinates;
+//       and the screen's size as the programs of this prefix are told it.
 //   window_probe.exe resources
 //       The saver process's GDI and USER object counts and its memory (bytes).
 //   window_probe.exe lock FILE SECONDS
@@ -246,6 +247,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("visible=%d\nparent=%lu\nleft=%ld\ntop=%ld\nwidth=%ld\nheight=%ld\n",
                     IsWindowVisible(saver) ? 1 : 0, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(GetParent(saver))),
                     r.left, r.top, r.right - r.left, r.bottom - r.top);
+        std::printf("screen_width=%d\nscreen_height=%d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         return 0;
     }
     std::printf("usage: window_probe.exe report [--close] | texts CAPTION | hide | saver | resources | lock FILE SECONDS |"

@@ -12,7 +12,8 @@ import zipfile
 import wine_prefix
 from limits import FRAME_LIMIT, GONE_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT
 from release_package import package, read_bytes
-from saver import file_as_ppm, frame_steps, process_state, saver_window, screenshot, wait_for
+from saver import file_as_ppm, frame_steps, keep_screen, lit_area, process_state, saver_window, screenshot, \
+    wait_for, wine_placement
 
 DESKTOP = r"HKCU\Control Panel\Desktop"
 # Spaces, parentheses, & and ! (which delayed expansion would eat) and letters beyond ASCII.
@@ -145,14 +146,16 @@ class InPrefixes(unittest.TestCase):
         the package's) frame-exact: it finds the one beside itself."""
         picture_ppm = file_as_ppm(picture or os.path.join(self.unpacked, "Screensaver.bmp"))
         self.start_saver(bits, registered)
-        seen = []
+        seen, shots = [], []
 
         def frame_shown():
-            seen.append(frame_steps(picture_ppm, screenshot()))
+            shots[:] = [screenshot()]
+            seen.append(frame_steps(picture_ppm, shots[0]))
             return isinstance(seen[-1], int)
-        wait_for(frame_shown, FRAME_LIMIT)
-        self.assertIsInstance(seen[-1], int, "the screen shows no frame of the picture: %s; %s"
-                              % (seen[-1], self.saver_state()))
+        if not wait_for(frame_shown, FRAME_LIMIT):
+            self.fail("the screen shows no frame of the picture: %s; %s; %s; %s; %s"
+                      % (seen[-1], lit_area(shots[0]), self.saver_state(), wine_placement(self.envs[bits]),
+                         keep_screen("%s[%d]" % (self.id(), bits))))
         self.stop_saver()
 
     def assert_nothing_of_velorin(self, bits, folder, kept=()):

@@ -10,6 +10,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 BUILD = os.path.join(ROOT, "build")
 WIN32 = os.path.join(BUILD, "win32")
 NATIVE = os.path.join(BUILD, "native")
+LOGS = os.path.join(BUILD, "test-logs")  # the runner's logs, each test's among them
 TEST_FOLDER = os.environ.get("VELORIN_TEST_FOLDER") or BUILD
 
 

@@ -17,7 +17,7 @@ import threading
 import time
 
 from limits import CHECK_LIMIT, FRAME_LIMIT, SHOWN_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
-from paths import NATIVE, ROOT, WIN32
+from paths import LOGS, NATIVE, ROOT, WIN32
 
 sys.path.insert(0, os.path.join(ROOT, "resources"))
 from bmp_file import bmp_file  # noqa: E402
@@ -136,15 +136,58 @@ def frame_steps(picture_ppm, shot):
     return out
 
 
-def pixel_of(shot, x, y):
+def keep_screen(name):
+    """What the display shows now, kept for a failure: a screenshot and the tree of the X
+    windows with their places and names, in build/test-logs/screens/NAME-*. Returns a
+    sentence saying where, for the failure's message."""
+    folder = os.path.join(LOGS, "screens")
+    os.makedirs(folder, exist_ok=True)
+    stem = os.path.join(folder, "%s-%d" % (re.sub(r"[^\w.\[\]-]+", "_", name), os.getpid()))
+    kept = []
+    try:
+        with open(stem + ".png", "wb") as f:
+            f.write(run(["import", "-window", "root", "png:-"], X_TOOL_LIMIT, check=True).stdout)
+        kept.append(stem + ".png")
+        # The window manager's stacking (bottom first) and the focus, then every window.
+        stacking = run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"], X_TOOL_LIMIT).stdout
+        tree = run(["xwininfo", "-root", "-tree"], X_TOOL_LIMIT, check=True).stdout
+        with open(stem + "-windows.txt", "wb") as f:
+            f.write(stacking + b"\n" + tree)
+        kept.append(stem + "-windows.txt")
+    except (OSError, subprocess.SubprocessError) as e:
+        return "the screen could not be kept (%s)" % e
+    return "the screen is kept in " + " and ".join(os.path.relpath(path, ROOT) for path in kept)
+
+
+def pixels_start(shot):
+    """Where the pixels of a binary PPM screenshot start."""
     header_end = 0
     for _ in range(4):  # magic, width, height, maxval
         while shot[header_end:header_end + 1].isspace():
             header_end += 1
         while not shot[header_end:header_end + 1].isspace():
             header_end += 1
-    start = header_end + 1 + (y * SCREEN[0] + x) * 3
+    return header_end + 1
+
+
+def pixel_of(shot, x, y):
+    start = pixels_start(shot) + (y * SCREEN[0] + x) * 3
     return tuple(shot[start:start + 3])
+
+
+def lit_area(shot):
+    """The screen's black outside, for a failure's message: where a screenshot shows anything
+    but black, as the rectangle from the top-left corner that holds it all. A window that
+    Wine draws only within a screen smaller than the display ends at that screen's size."""
+    start, row_bytes = pixels_start(shot), SCREEN[0] * 3
+    rows = [shot[start + y * row_bytes:start + (y + 1) * row_bytes].rstrip(b"\0") for y in range(SCREEN[1])]
+    lit_rows = [y for y, row in enumerate(rows) if row]
+    if not lit_rows:
+        return "the screen is black"
+    width, height = max(-(-len(row) // 3) for row in rows), lit_rows[-1] + 1
+    if (width, height) == SCREEN:
+        return "the screen is not black at its edges"
+    return "the screen is black outside %dx%d at its top left" % (width, height)
 
 
 def xdotool(*args):
@@ -161,12 +204,35 @@ def process_state(process, started, ended=None):
     runs or when it ended and how, and whether its window shows. `started` and
     `ended` are time.monotonic() readings; an end not seen yet counts as now."""
     window = saver_window()
-    shown = "its window %s shows" % window if window else "no saver window shows"
+    shown = "its window %s shows at %s" % (window, placement(window)) if window else "no saver window shows"
     code = process.poll()
     if code is None:
         return "the saver runs (%.2f s since its start); %s" % (time.monotonic() - started, shown)
     ended = ended if ended is not None else time.monotonic()
     return "the saver ended %.2f s after its start with exit code %d; %s" % (ended - started, code, shown)
+
+
+def placement(window):
+    """Where a window lies on the screen, as WIDTHxHEIGHT+X+Y, or why that is not known."""
+    try:
+        x, y, width, height = window_geometry(window)
+    except (KeyError, ValueError):
+        return "a place xdotool does not tell"
+    return "%dx%d+%d+%d" % (width, height, x, y)
+
+
+def wine_placement(env=None):
+    """Where Wine has the saver's window and how large the screen is to a program of its prefix
+    started now, for a failure's message. (The saver's process may have been told another
+    size at its start, and Wine draws a window only within the screen its process knows.)"""
+    try:
+        fields = probe("saver", env=env) or {}
+        return "Wine has the window at %(width)sx%(height)s+%(left)s+%(top)s and tells a program started now that " \
+               "the screen is %(screen_width)sx%(screen_height)s" % fields
+    except KeyError:
+        return "Wine knows no saver window"
+    except subprocess.SubprocessError as e:
+        return "Wine's view of the window is not known (%s)" % e
 
 
 def window_geometry(window):
@@ -180,9 +246,9 @@ def read_report(close=False):
     return probe("report", *(["--close"] if close else []))
 
 
-def probe(*args):
+def probe(*args, env=None):
     """window_probe.exe's answer as a dict, or None."""
-    fields = dict(probe_lines(*args))
+    fields = dict(probe_lines(*args, env=env))
     return fields or None
 
 
@@ -191,9 +257,10 @@ def probe_texts(caption):
     return [value for name, value in probe_lines("texts", caption) if name == "text"]
 
 
-def probe_lines(*args):
-    """window_probe.exe's answer: (name, value) of each line, each value as the window holds it."""
-    out = run(["wine", PROBE, *args], WINE_TOOL_LIMIT).stdout.decode("utf-8", "replace")
+def probe_lines(*args, env=None):
+    """window_probe.exe's answer: (name, value) of each line, each value as the window holds it.
+    `env`: the environment it runs in (another prefix's), by default this one's."""
+    out = run(["wine", PROBE, *args], WINE_TOOL_LIMIT, env=env).stdout.decode("utf-8", "replace")
     # Lines end in \r\n (its output is text); a carriage return of the text is escaped.
     lines = (line[:-1] if line.endswith("\r") else line for line in out.split("\n"))
     return [(name, unescaped(value)) for name, _, value in (line.partition("=") for line in lines if "=" in line)]
