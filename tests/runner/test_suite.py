@@ -308,6 +308,27 @@ class Phases(InLogs):
                 self.assertIn("usage:", errors.getvalue())
         self.assertEqual(suite.arguments(["--phases", "units,e2e", "--workers", "3"]).phases, ["units", "e2e"])
 
+    def test_the_workers_are_one_a_core_and_one_more_on_a_small_machine(self):
+        cases = [
+            # (cores, VELORIN_TEST_WORKERS, --workers, the workers)
+            (1, None, None, 2),
+            (2, None, None, 3),
+            (4, None, None, 5),
+            (5, None, None, 5),
+            (15, None, None, 6),
+            (2, "2", None, 2),
+            (2, "2", "4", 4),
+        ]
+        for cores, told, option, workers in cases:
+            with self.subTest(cores=cores, told=told, option=option):
+                env = {"VELORIN_TEST_WORKERS": told} if told else {}
+                with mock.patch.object(suite, "cores", lambda: cores), \
+                        mock.patch.dict(os.environ, env) as environ:
+                    if not told:
+                        environ.pop("VELORIN_TEST_WORKERS", None)
+                    argv = ["--workers", option] if option else []
+                    self.assertEqual(suite.arguments(argv).workers, workers)
+
 
 # The runner as a program, with phases of small steps in place of its own.
 DRIVER = textwrap.dedent('''
