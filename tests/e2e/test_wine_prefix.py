@@ -23,6 +23,7 @@ class KeptServer(unittest.TestCase):
         for kept, seen, stays in cases:
             with self.subTest(kept=kept, seen=seen), mock.patch.dict(os.environ, VELORIN_KEEP_SERVER_64=kept):
                 env = wine_prefix.prepare(64)
+                self.addCleanup(wine_prefix.stop, 64)  # also where a case fails: no server outlives the test
                 # A program of the class before, running under its server (which ends it) once it
                 # holds its file.
                 program = subprocess.Popen(["wine", PROBE, "hold", windows_path(PROBE), str(WINE_TOOL_LIMIT * 4)],
