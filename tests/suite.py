@@ -23,7 +23,7 @@ every one; a worker that cannot start, a phase that cannot run or runs no step
 fail as steps of their own, and the phases after them still run (after a failed
 build none is left to). An interrupted run (SIGINT, SIGTERM) ends what runs and
 says so in its summary. VELORIN_TEST_WORKERS sets the number of workers
-(default: one a core, at most 6).
+(default: one a core and one more on up to four cores, at most 6).
 """
 import argparse
 import json
@@ -59,6 +59,13 @@ import wine_prefix  # noqa: E402
 
 def cores():
     return len(os.sched_getaffinity(0))
+
+
+def default_workers(count):
+    """The end-to-end workers for `count` cores: one a core, and on a small machine one
+    more, since a worker waits on Wine and the display for about a third of its time
+    and two would leave a two-core machine idle for that long; at most 6."""
+    return max(1, min(count + 1 if count <= 4 else count, 6))
 
 
 class Step:
@@ -344,7 +351,8 @@ class Worker:
     def environment(self, prefixes=None):
         env = {name: value for name, value in os.environ.items() if name not in ("WINEARCH", "VELORIN_PASS")}
         env.update(DISPLAY=self.display, WINEPREFIX=os.path.join(self.folder, "wine-prefix"), VELORIN_OWN_PREFIX="1",
-                   WINEDEBUG="-all", VELORIN_TEST_FOLDER=self.folder, TMPDIR=self.tmp, VELORIN_PACKAGES_BUILT="1")
+                   WINEDEBUG="-all", VELORIN_TEST_FOLDER=self.folder, TMPDIR=self.tmp, VELORIN_PACKAGES_BUILT="1",
+                   VELORIN_KEEP_SERVER_64="1")
         if prefixes:
             env["VELORIN_TEST_PREFIXES"] = prefixes
         return env
@@ -564,11 +572,12 @@ def arguments(argv=None):
     parser.add_argument("--phases", type=phase_list, default=DEFAULT_PHASES,
                         help="the phases to run, in order (default: %s)" % DEFAULT_PHASES)
     parser.add_argument("--workers", type=worker_count, default=None,
-                        help="end-to-end workers side by side (default: one a core, at most 6)")
+                        help="end-to-end workers side by side (default: one a core and one more on up to "
+                             "four cores, at most 6)")
     args = parser.parse_args(argv)
     if args.workers is None:
         try:
-            args.workers = worker_count(os.environ.get("VELORIN_TEST_WORKERS") or str(max(1, min(cores(), 6))))
+            args.workers = worker_count(os.environ.get("VELORIN_TEST_WORKERS") or str(default_workers(cores())))
         except argparse.ArgumentTypeError as error:
             parser.error("VELORIN_TEST_WORKERS: %s" % error)
     return args

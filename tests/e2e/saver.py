@@ -5,6 +5,7 @@ user's desktop (no case needs Wine's unmanaged mode, Managed=N), and WINEPREFIX
 the suite's own prepared prefix (scripts/run-e2e sets both up). The tests end
 only the programs they started, by their process id.
 """
+import hashlib
 import os
 import random
 import re
@@ -17,7 +18,7 @@ import threading
 import time
 
 from limits import CHECK_LIMIT, FRAME_LIMIT, SHOWN_LIMIT, WINE_TOOL_LIMIT, X_TOOL_LIMIT
-from paths import LOGS, NATIVE, ROOT, WIN32
+from paths import BUILD, LOGS, NATIVE, ROOT, WIN32
 
 sys.path.insert(0, os.path.join(ROOT, "resources"))
 from bmp_file import bmp_file  # noqa: E402
@@ -122,6 +123,18 @@ def file_as_ppm(path):
     return run(["convert", path, "-depth", "8", "ppm:-"], CHECK_LIMIT, check=True).stdout
 
 
+def frame_check_cache(picture_ppm):
+    """frame_check's file of the picture's steps (its --cache), named by the picture and the
+    frame_check built: in the run's temporary folder, which the runner and scripts/run-e2e
+    remove; none in a temporary folder outside the build folder, where nothing would."""
+    folder = tempfile.gettempdir()
+    if os.path.commonpath([os.path.realpath(folder), os.path.realpath(BUILD)]) != os.path.realpath(BUILD):
+        return []
+    built = os.stat(FRAME_CHECK)
+    name = hashlib.sha256(b"%d %d\n" % (built.st_size, built.st_mtime_ns) + picture_ppm).hexdigest()
+    return ["--cache", os.path.join(folder, "frame-check-%s" % name[:32])]
+
+
 def frame_steps(picture_ppm, shot):
     """How many hue steps the screenshot shows the picture after, or the reason it fits none."""
     with tempfile.TemporaryDirectory() as d:
@@ -130,7 +143,7 @@ def frame_steps(picture_ppm, shot):
             f.write(picture_ppm)
         with open(scr, "wb") as f:
             f.write(shot)
-        out = run([FRAME_CHECK, pic, scr], CHECK_LIMIT, text=True).stdout.strip()
+        out = run([FRAME_CHECK, *frame_check_cache(picture_ppm), pic, scr], CHECK_LIMIT, text=True).stdout.strip()
     if out.startswith("steps "):
         return int(out.split()[1])
     return out

@@ -193,6 +193,14 @@ class Jobs(InLogs):
         for name in ("__enter__", "__exit__", "environment"):
             self.assertTrue(callable(getattr(suite.Worker, name, None)), name)
 
+    def test_a_workers_tests_are_told_its_folders_and_that_it_keeps_the_64_bit_server(self):
+        worker = suite.Worker(2)
+        worker.display = ":123"
+        env = worker.environment("64")
+        self.assertEqual((env["DISPLAY"], env["VELORIN_TEST_PREFIXES"], env["VELORIN_KEEP_SERVER_64"]), (":123", "64", "1"))
+        self.assertEqual((env["WINEPREFIX"], env["TMPDIR"]),
+                         (os.path.join(worker.folder, "wine-prefix"), os.path.join(worker.folder, "tmp")))
+
     def test_jobs_no_worker_could_run_fail(self):
         jobs = [self.job("test_passes"), self.job("test_skips")]
         steps = self.run_jobs(jobs, 2, broken=(1, 2))
@@ -307,6 +315,27 @@ class Phases(InLogs):
                 self.assertEqual(exit.exception.code, 2)
                 self.assertIn("usage:", errors.getvalue())
         self.assertEqual(suite.arguments(["--phases", "units,e2e", "--workers", "3"]).phases, ["units", "e2e"])
+
+    def test_the_workers_are_one_a_core_and_one_more_on_a_small_machine(self):
+        cases = [
+            # (cores, VELORIN_TEST_WORKERS, --workers, the workers)
+            (1, None, None, 2),
+            (2, None, None, 3),
+            (4, None, None, 5),
+            (5, None, None, 5),
+            (15, None, None, 6),
+            (2, "2", None, 2),
+            (2, "2", "4", 4),
+        ]
+        for cores, told, option, workers in cases:
+            with self.subTest(cores=cores, told=told, option=option):
+                env = {"VELORIN_TEST_WORKERS": told} if told else {}
+                with mock.patch.object(suite, "cores", lambda: cores), \
+                        mock.patch.dict(os.environ, env) as environ:
+                    if not told:
+                        environ.pop("VELORIN_TEST_WORKERS", None)
+                    argv = ["--workers", option] if option else []
+                    self.assertEqual(suite.arguments(argv).workers, workers)
 
 
 # The runner as a program, with phases of small steps in place of its own.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -62,6 +63,7 @@ std::string Colour(const uint8_t* pixel) {
 // How many pixels differ; the first few are named.
 int CountDifferences(const std::vector<uint8_t>& turned, const std::vector<uint8_t>& expected,
                      const std::string& where) {
+    if (turned == expected) return 0;  // most frames: one comparison of the whole
     int differences = 0;
     for (size_t pixel = 0; pixel < turned.size() / 4; ++pixel) {
         if (std::memcmp(&turned[pixel * 4], &expected[pixel * 4], 4) == 0) continue;
@@ -257,29 +259,51 @@ TEST(FastPassFrames, WholeFramesTurnedColourByColourEqualThePlainPass) {
         writes.push_back({"32-bit numbers, AVX2", Write::Numbers32, WriteColoursAvx2, WriteColourRuns});
         writes.push_back({"runs, AVX2", Write::Runs, WriteColoursPlain, WriteColourRunsAvx2});
     }
-    for (const HueStepVariant& variant : AvailablePasses())
-        for (const auto& [writeName, write, write32, writeRuns] : writes) {
-            const std::string name = std::string(variant.name) + ", " + writeName;
-            TFrameColours colours(variant.pass, variant.pixelsAColour, write, write32, writeRuns);
-            std::vector<uint8_t> turned, expected;
-            int wrongFrames = 0;
-            for (size_t load = 0; load < std::size(loads) && wrongFrames < 3; ++load) {
-                turned = expected = loads[load].pixels;
-                const size_t count = turned.size() / 4;
-                for (int frame = 1; frame <= loads[load].frames && wrongFrames < 3; ++frame) {
-                    colours.Turn(turned.data(), count, frame == 1 && loads[load].said);
-                    EXPECT_LE(colours.KeptBytes(), TFrameColours::kMostBytes);
-                    plain.TurnRow(expected.data(), int(count));
-                    wrongFrames += CountDifferences(turned, expected, name + ", load " + std::to_string(load) + " (" +
-                                                                          loads[load].name + "), frame " +
-                                                                          std::to_string(frame)) != 0;
-                }
-                const End end = loads[load].end;
-                const bool colourByColour =
-                    end == kByLimit ? CountColours(loads[load].pixels) <= count / variant.pixelsAColour : end == kColours;
-                EXPECT_EQ(colours.TurnsColours(), colourByColour) << name << ", load " << load;
+    // Every pass with every write, each an object of its own that takes the loads
+    // in order, side by side: the plain pass turns each frame once for them all.
+    struct Run {
+        std::string name;
+        const HueStepVariant& variant;
+        TFrameColours colours;
+        std::vector<uint8_t> turned;
+        int wrongFrames = 0;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    const std::vector<HueStepVariant> variants = AvailablePasses();
+    for (const HueStepVariant& variant : variants)
+        for (const auto& [writeName, write, write32, writeRuns] : writes)
+            runs.push_back(std::unique_ptr<Run>(new Run{std::string(variant.name) + ", " + writeName, variant,
+                                                        TFrameColours(variant.pass, variant.pixelsAColour, write,
+                                                                      write32, writeRuns),
+                                                        {}}));
+    std::vector<uint8_t> expected;
+    for (size_t load = 0; load < std::size(loads); ++load) {
+        std::vector<Run*> loading;  // those with fewer than three wrong frames so far
+        for (const auto& run : runs)
+            if (run->wrongFrames < 3) loading.push_back(run.get());
+        if (loading.empty()) break;
+        expected = loads[load].pixels;
+        for (Run* run : loading) run->turned = loads[load].pixels;
+        const size_t count = expected.size() / 4;
+        for (int frame = 1; frame <= loads[load].frames; ++frame) {
+            plain.TurnRow(expected.data(), int(count));
+            for (Run* run : loading) {
+                if (run->wrongFrames >= 3) continue;
+                run->colours.Turn(run->turned.data(), count, frame == 1 && loads[load].said);
+                EXPECT_LE(run->colours.KeptBytes(), TFrameColours::kMostBytes);
+                run->wrongFrames += CountDifferences(run->turned, expected,
+                                                     run->name + ", load " + std::to_string(load) + " (" +
+                                                         loads[load].name + "), frame " + std::to_string(frame)) != 0;
             }
         }
+        const End end = loads[load].end;
+        for (Run* run : loading) {
+            const bool colourByColour = end == kByLimit
+                                            ? CountColours(loads[load].pixels) <= count / run->variant.pixelsAColour
+                                            : end == kColours;
+            EXPECT_EQ(run->colours.TurnsColours(), colourByColour) << run->name << ", load " << load;
+        }
+    }
 }
 
 // Each way of writing, on counts around every vector width and fill (0 to 72 pixels)

@@ -25,10 +25,17 @@ PlainSteps::PlainSteps() : next_(size_t(1) << 24) {
     }
 }
 
+namespace {
+uint32_t ColourAt(const uint8_t* pixel) { return uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16; }
+}  // namespace
+
 void PlainSteps::TurnRow(uint8_t* Line, int width) const {
+    // The table is far larger than the caches: each entry is fetched a few pixels ahead.
+    constexpr int kAhead = 16;
     for (int x = 0; x < width; ++x) {
+        if (x + kAhead < width) __builtin_prefetch(&next_[ColourAt(Line + 4 * (x + kAhead))]);
         uint8_t* pixel = Line + 4 * x;
-        const uint32_t next = next_[uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16];
+        const uint32_t next = next_[ColourAt(pixel)];
         pixel[0] = uint8_t(next), pixel[1] = uint8_t(next >> 8), pixel[2] = uint8_t(next >> 16);
     }
 }
