@@ -114,9 +114,14 @@ class InPrefixes(unittest.TestCase):
     def unix_path(self, bits, windows_name):
         """The file a path names for the system (a 64-bit program on 64-bit Windows, which
         starts the saver): a 32-bit program's System32 would be SysWOW64."""
-        out = subprocess.run([wine_prefix.native_loader(bits), "winepath", "-u", windows_name], env=self.envs[bits],
-                             capture_output=True, timeout=WINE_COMMAND_LIMIT).stdout.decode("utf-8", "replace").strip()
-        return os.path.realpath(out)
+        # Under load Wine now and then fails to start the tool ("ShellExecuteEx failed"): again.
+        for _ in range(3):
+            done = subprocess.run([wine_prefix.native_loader(bits), "winepath", "-u", windows_name],
+                                  env=self.envs[bits], capture_output=True, timeout=WINE_COMMAND_LIMIT)
+            out = done.stdout.decode("utf-8", "replace").strip()
+            if done.returncode == 0 and out.startswith("/"):
+                return os.path.realpath(out)
+        self.fail("winepath gives no path for %s: %s %s" % (windows_name, out, done.stderr.decode("utf-8", "replace")))
 
     def assert_registered(self, bits, folder):
         """The setting names Velorin.scr in that folder (of this machine) and the saver is on."""
