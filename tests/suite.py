@@ -351,8 +351,7 @@ class Worker:
     def environment(self, prefixes=None):
         env = {name: value for name, value in os.environ.items() if name not in ("WINEARCH", "VELORIN_PASS")}
         env.update(DISPLAY=self.display, WINEPREFIX=os.path.join(self.folder, "wine-prefix"), VELORIN_OWN_PREFIX="1",
-                   WINEDEBUG="-all", VELORIN_TEST_FOLDER=self.folder, TMPDIR=self.tmp, VELORIN_PACKAGES_BUILT="1",
-                   VELORIN_KEEP_SERVER_64="1")
+                   WINEDEBUG="-all", VELORIN_TEST_FOLDER=self.folder, TMPDIR=self.tmp, VELORIN_PACKAGES_BUILT="1")
         if prefixes:
             env["VELORIN_TEST_PREFIXES"] = prefixes
         return env

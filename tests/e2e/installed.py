@@ -38,7 +38,7 @@ class InPrefixes(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         if 64 in cls.prefixes:
-            wine_prefix.release(64)
+            wine_prefix.stop(64)
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="velorin-package-")

@@ -585,7 +585,7 @@ class MakePictureUnderWow64(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, ignore_errors=True)
         cls.environment.stop()
-        wine_prefix.release(64)
+        wine_prefix.stop(64)
 
     def test_the_bitmap_lands_in_the_folder_named(self):
         drive_c = os.path.join(wine_prefix.PREFIX_64, "drive_c")

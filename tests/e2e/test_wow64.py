@@ -24,7 +24,7 @@ class SaverUnderWow64(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.environment.stop()
-        wine_prefix.release(64)
+        wine_prefix.stop(64)
 
     def assert_shows_picture(self, saver, picture_ppm):
         """The screen shows exact frames of the picture, and they advance."""

@@ -8,7 +8,6 @@ servers may be ended.
 import os
 import shutil
 import subprocess
-import tempfile
 
 from limits import PREFIX_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from paths import ROOT, own
@@ -24,52 +23,18 @@ def environment(bits):
     return env
 
 
-# While the runner keeps the 64-bit prefix's server: the display it saw, in the
-# worker's temporary folder, which goes with the worker.
-SERVED_64 = os.path.join(tempfile.gettempdir(), "wine-prefix-64.served")
-
-
-def kept_by_runner():
-    """Whether the runner keeps the 64-bit prefix's server from one test to the next
-    (VELORIN_KEEP_SERVER_64=1): each of its workers runs its tests one after another on
-    a display of its own, and would otherwise start the server afresh for each test."""
-    return os.environ.get("VELORIN_KEEP_SERVER_64") == "1"
-
-
 def prepare(bits, serve=True):
     """Makes the prefix if it is missing; its server starts afresh on the current display
-    and, with `serve`, stays until stop() (or, kept by the runner, for the next test on
-    this display): see serve_prefix()."""
+    and, with `serve`, stays until stop(): see serve()."""
     env = environment(bits)
     subprocess.run(["bash", "-c", ". scripts/wine-env"], cwd=ROOT, env=env, check=True,
                    stdout=subprocess.DEVNULL, timeout=PREFIX_LIMIT)
     if bits == 64:
-        if serve and kept_by_runner() and served_on() == env.get("DISPLAY", ""):
-            return env
         # A server left from earlier would keep the display it first saw.
         stop(bits)
         if serve:
             serve_prefix(env)
-            if kept_by_runner():
-                with open(SERVED_64, "w") as f:
-                    f.write(env.get("DISPLAY", ""))
     return env
-
-
-def served_on():
-    """The display of the 64-bit prefix's server this run keeps, or None."""
-    try:
-        with open(SERVED_64) as f:
-            return f.read()
-    except OSError:
-        return None
-
-
-def release(bits):
-    """What a test class that prepared the prefix does once done: the 64-bit server ends,
-    unless the runner keeps it for the next test."""
-    if bits == 64 and not kept_by_runner():
-        stop(bits)
 
 
 def serve_prefix(env):
@@ -83,8 +48,6 @@ def serve_prefix(env):
 def stop(bits):
     """Ends the server of the 64-bit prefix (the 32-bit one is the runner's to end)."""
     if bits == 64:
-        if os.path.exists(SERVED_64):
-            os.remove(SERVED_64)
         env = environment(bits)
         subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL, timeout=WINE_TOOL_LIMIT)
         subprocess.run(["wineserver", "-w"], env=env, stderr=subprocess.DEVNULL, timeout=WINE_TOOL_LIMIT)

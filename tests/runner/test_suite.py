@@ -193,14 +193,6 @@ class Jobs(InLogs):
         for name in ("__enter__", "__exit__", "environment"):
             self.assertTrue(callable(getattr(suite.Worker, name, None)), name)
 
-    def test_a_workers_tests_are_told_its_folders_and_that_it_keeps_the_64_bit_server(self):
-        worker = suite.Worker(2)
-        worker.display = ":123"
-        env = worker.environment("64")
-        self.assertEqual((env["DISPLAY"], env["VELORIN_TEST_PREFIXES"], env["VELORIN_KEEP_SERVER_64"]), (":123", "64", "1"))
-        self.assertEqual((env["WINEPREFIX"], env["TMPDIR"]),
-                         (os.path.join(worker.folder, "wine-prefix"), os.path.join(worker.folder, "tmp")))
-
     def test_jobs_no_worker_could_run_fail(self):
         jobs = [self.job("test_passes"), self.job("test_skips")]
         steps = self.run_jobs(jobs, 2, broken=(1, 2))
