@@ -172,6 +172,26 @@ def keep_screen(name):
     return "the screen is kept in " + " and ".join(os.path.relpath(path, ROOT) for path in kept)
 
 
+def session_processes(prefix):
+    """The processes of a Wine prefix's session, for a failure's message: each one's id,
+    state (R running, S waiting, T stopped...) and command line."""
+    found = []
+    mark = ("WINEPREFIX=%s" % prefix).encode()
+    for pid in sorted((int(name) for name in os.listdir("/proc") if name.isdigit())):
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                if mark not in f.read().split(b"\0"):
+                    continue
+            with open("/proc/%d/stat" % pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:
+            continue  # ended meanwhile, or not ours to read
+        found.append("%d %s %s" % (pid, state, command))
+    return "the session runs: " + ("; ".join(found) if found else "nothing")
+
+
 def pixels_start(shot):
     """Where the pixels of a binary PPM screenshot start."""
     header_end = 0

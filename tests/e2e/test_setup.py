@@ -22,7 +22,7 @@ from installed import DESKTOP, InPrefixes
 from limits import CHECK_LIMIT, SETUP_LIMIT, SHOWN_LIMIT, WINE_COMMAND_LIMIT, WINE_TOOL_LIMIT
 from release_package import (OTHER_VERSION, other_version_package, package, read_bytes, setup_beside, signing,
                              verify_signature, version)
-from saver import bmp24, probe_texts, run, wait_for, windows_path, xdotool
+from saver import bmp24, keep_screen, probe_texts, run, session_processes, wait_for, windows_path, xdotool
 from test_make_picture import big_png
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velorin"
@@ -151,9 +151,18 @@ class SetupRuns(InPrefixes):
 
     def setup(self, bits, setup_path, *args, cwd=None):
         """Runs setup silently with `args`, each passed as one (Wine quotes one with spaces whole)."""
-        result = subprocess.run(["wine", setup_path, "/S", *args], env=self.envs[bits], stdin=subprocess.DEVNULL,
-                                cwd=cwd, capture_output=True, timeout=SETUP_LIMIT)
-        return result.returncode
+        process = subprocess.Popen(["wine", setup_path, "/S", *args], env=self.envs[bits], stdin=subprocess.DEVNULL,
+                                   cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            process.communicate(timeout=SETUP_LIMIT)
+        except subprocess.TimeoutExpired:
+            # What setup and the session were doing, before the kill ends it.
+            state = "%s; %s" % (session_processes(self.envs[bits].get("WINEPREFIX", "")),
+                                keep_screen("%s[%d]" % (self.id(), bits)))
+            process.kill()
+            process.communicate()
+            self.fail("setup did not end within %g s; %s" % (SETUP_LIMIT, state))
+        return process.returncode
 
     def install(self, bits, setup_path=None, *args, cwd=None):
         self.assertEqual(self.setup(bits, setup_path or setup_beside(package()), *args, cwd=cwd), 0)
