@@ -28,10 +28,11 @@ inline size_t CountColourRuns(const uint32_t* index, size_t count) {
     return runs;
 }
 
-// The runs of `index`: each stretch of one entry, cut into runs of at most kLongestRun.
-inline std::vector<ColourRun> ColourRunsOf(const uint32_t* index, size_t count) {
+// The runs of `index`: each stretch of one entry, cut into runs of at most
+// kLongestRun; `runCount` is CountColourRuns of it, for a caller that has it.
+inline std::vector<ColourRun> ColourRunsOf(const uint32_t* index, size_t count, size_t runCount) {
     std::vector<ColourRun> runs;
-    runs.reserve(CountColourRuns(index, count));
+    runs.reserve(runCount);
     for (size_t i = 0; i < count; ++i) {
         if (i > 0 && index[i] == index[i - 1] && runs.back().length < kLongestRun)
             ++runs.back().length;
@@ -39,6 +40,10 @@ inline std::vector<ColourRun> ColourRunsOf(const uint32_t* index, size_t count) 
             runs.push_back({index[i], 1});
     }
     return runs;
+}
+
+inline std::vector<ColourRun> ColourRunsOf(const uint32_t* index, size_t count) {
+    return ColourRunsOf(index, count, CountColourRuns(index, count));
 }
 
 // Writes the runs one after another from out on; the lengths add up to `count`.

@@ -155,9 +155,9 @@ void TFrameColours::NumberSome(const uint8_t* pixels) {
 
 void TFrameColours::ChooseWrite() {
     const size_t entries = palette_.size() * alphas_.size();
-    const bool runsPay = CountColourRuns(index_.data(), index_.size()) * kShortestRuns <= index_.size();
-    if ((write_ == Write::Cheapest || write_ == Write::Runs) && runsPay) {
-        runs_ = ColourRunsOf(index_.data(), index_.size());
+    const size_t runs = CountColourRuns(index_.data(), index_.size());
+    if ((write_ == Write::Cheapest || write_ == Write::Runs) && runs * kShortestRuns <= index_.size()) {
+        runs_ = ColourRunsOf(index_.data(), index_.size(), runs);
         Release(index_);
     } else if (write_ != Write::Numbers32 && entries <= kMostEntries16) {
         index16_.assign(index_.begin(), index_.end());
